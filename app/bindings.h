@@ -1,0 +1,11 @@
+#pragma once
+// The one place that binds every handled event to its handler.
+namespace qorv {
+
+struct 程序值;
+struct 服务;
+struct 主界面;
+
+void 绑定主界面(程序值 &值, 服务 &服务, 主界面 &ui);
+
+} // namespace qorv

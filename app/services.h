@@ -1,0 +1,25 @@
+#pragma once
+// The platform services the handlers use, created once at start-up and handed
+// to whoever needs them. Tests build the same record with scripted fakes.
+#include "platform/dialogs.h"
+#include "platform/hotkey.h"
+#include "platform/screen.h"
+
+#include <functional>
+#include <memory>
+
+namespace qorv {
+
+struct 服务 {
+    std::unique_ptr<platform::ScreenSource> 屏幕;
+    std::unique_ptr<platform::GlobalHotKeys> 热键;
+    std::unique_ptr<platform::MessageBoxes> 消息框;
+    std::unique_ptr<platform::FileDialogs> 文件对话框;
+    // Opens the maker's web address; the desktop opener unless a test replaces it.
+    std::function<bool(const QString &)> 打开网址;
+};
+
+// The services of the running desktop session.
+服务 本机服务();
+
+} // namespace qorv

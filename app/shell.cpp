@@ -1,0 +1,44 @@
+#include "app/shell.h"
+
+#include "app/layout.h"
+#include "app/services.h"
+#include "platform/skin.h"
+#include "platform/url.h"
+#include "platform/window.h"
+#include "shared/values.h"
+
+namespace qorv {
+
+服务 本机服务()
+{
+    服务 s;
+    s.屏幕 = platform::makeScreenSource();
+    s.热键 = platform::makeGlobalHotKeys();
+    s.消息框 = std::make_unique<platform::QtMessageBoxes>();
+    s.文件对话框 = std::make_unique<platform::QtFileDialogs>();
+    s.打开网址 = platform::openWebAddress;
+    return s;
+}
+
+void 主界面创建(程序值 &值, 服务 &服务, 主界面 &ui)
+{
+    // A missing or broken skin leaves the default look; nothing to tell the user.
+    platform::SkinH_AttachEx(QString::fromUtf8(皮肤文件), QString());
+    // A refused key (another program holds Alt+A) gives id 0: Alt+A then
+    // simply does nothing here, and the program works on without a word.
+    值.热键标识 = 服务.热键->registerHotKey(ui.窗口_主界面, ui.取色.反馈, Qt::AltModifier, 'A');
+}
+
+void 主界面即将销毁(程序值 &值, 服务 &服务, 主界面 &ui)
+{
+    服务.热键->unregisterHotKey(ui.窗口_主界面, 值.热键标识);
+}
+
+void 软件制作点击(服务 &服务, const QString &makerAddress)
+{
+    // Returns at once; with no opener installed nothing happens.
+    if (服务.打开网址)
+        服务.打开网址(makerAddress);
+}
+
+} // namespace qorv

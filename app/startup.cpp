@@ -1,0 +1,31 @@
+#include "app/startup.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QIcon>
+
+namespace qorv {
+
+void 准备应用程序(QApplication &app)
+{
+    app.setApplicationName(QStringLiteral("Qorvinel"));
+    app.setApplicationDisplayName(QStringLiteral("Qorvinel"));
+    app.setDesktopFileName(QStringLiteral("qorvinel"));
+    app.setWindowIcon(QIcon(QStringLiteral(":/qorvinel.png")));
+    // The main window stays alive while hidden during a capture; only its
+    // destruction ends the program.
+    app.setQuitOnLastWindowClosed(false);
+
+    // The layout was drawn for 12-pixel characters.
+    QFont base = app.font();
+    base.setPixelSize(12);
+    app.setFont(base);
+
+    // 宋体 is not on a Linux desktop: map it to the CJK faces that are.
+    QFont::insertSubstitutions(QString::fromUtf8("宋体"),
+                               {QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Micro Hei"),
+                                QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Serif CJK SC"),
+                                QStringLiteral("AR PL UMing CN"), QStringLiteral("Droid Sans Fallback")});
+}
+
+} // namespace qorv

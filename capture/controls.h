@@ -1,0 +1,38 @@
+#pragma once
+// The controls the region screenshot works on. The main window's are built
+// once; the two capture windows are built afresh for every capture.
+#include "platform/dialogs.h"
+
+#include <functional>
+#include <memory>
+
+class QPushButton;
+
+namespace qorv::platform {
+class Canvas;
+class TrayIcon;
+class Window;
+} // namespace qorv::platform
+
+namespace qorv {
+
+struct 截图控件 {
+    platform::Window *窗口_主界面 = nullptr;
+    platform::TrayIcon *托盘图标 = nullptr;
+    QPushButton *按钮_截图 = nullptr;
+};
+
+struct 全屏窗口控件 {
+    platform::Window *窗口_全屏 = nullptr;
+    platform::Canvas *画板_全屏画板 = nullptr;
+};
+
+struct 截屏窗口控件 {
+    platform::Window *窗口_截屏 = nullptr;
+    platform::Canvas *画板_截屏 = nullptr;
+    // Lives as long as the window: the settings it is built with hold for
+    // every capture.
+    std::shared_ptr<platform::FileDialog> 通用对话框_保存图片;
+};
+
+} // namespace qorv

@@ -1,0 +1,153 @@
+#include "platform/canvas.h"
+
+#include <QBuffer>
+#include <QImageWriter>
+#include <QPainter>
+#include <QResizeEvent>
+
+namespace qorv::platform {
+
+Canvas::Canvas(QWidget *parent)
+    : QWidget(parent)
+    , background_(颜色(palette().color(QPalette::Window).rgb()))
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::NoFocus);
+    ensureSize();
+}
+
+void Canvas::setThinBorder(bool on)
+{
+    border_ = on;
+    update();
+}
+
+void Canvas::setBackgroundColour(颜色值 c)
+{
+    background_ = c;
+    update();
+}
+
+void Canvas::ensureSize()
+{
+    const QSize want = size().expandedTo(QSize(1, 1));
+    if (content_.size() == want)
+        return;
+    // Growing keeps what was drawn; the new area shows the background.
+    QImage grown(want, QImage::Format_RGB32);
+    grown.fill(转QColor(background_));
+    if (!content_.isNull()) {
+        QPainter p(&grown);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(0, 0, content_);
+    }
+    content_ = std::move(grown);
+}
+
+void Canvas::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    ensureSize();
+}
+
+void Canvas::drawPicture(const QImage &picture, int x, int y)
+{
+    if (picture.isNull())
+        return;
+    ensureSize();
+    QPainter p(&content_);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(x, y, picture);
+    update();
+}
+
+void Canvas::drawPicture(const QImage &picture, int x, int y, int width, int height)
+{
+    if (picture.isNull() || width <= 0 || height <= 0)
+        return;
+    ensureSize();
+    QPainter p(&content_);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    p.drawImage(QRect(x, y, width, height), picture);
+    update();
+}
+
+颜色值 Canvas::pixel(int x, int y) const
+{
+    if (!content_.valid(x, y))
+        return 0;
+    return 颜色(content_.pixel(x, y));
+}
+
+void Canvas::setPenColour(颜色值 c)
+{
+    pen_.setColor(转QColor(c));
+}
+
+void Canvas::setPenStyle(Qt::PenStyle style)
+{
+    pen_.setStyle(style);
+}
+
+void Canvas::drawLine(int x1, int y1, int x2, int y2)
+{
+    ensureSize();
+    QPainter p(&content_);
+    QPen pen = pen_;
+    pen.setWidth(1);
+    pen.setCosmetic(true);
+    p.setPen(pen);
+    p.drawLine(x1, y1, x2, y2);
+    update();
+}
+
+void Canvas::copyTo(Canvas &target, const QRect &region, QPoint to) const
+{
+    if (region.isEmpty())
+        return;
+    target.ensureSize();
+    QPainter p(&target.content_);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(to, content_, region);
+    target.update();
+}
+
+QByteArray Canvas::toBmp(int width, int height) const
+{
+    if (width <= 0 || height <= 0)
+        return {};
+    // Pixels past the content's edge are the background, as on screen.
+    QImage picture(width, height, QImage::Format_RGB888);
+    picture.fill(转QColor(background_));
+    {
+        QPainter p(&picture);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(0, 0, content_, 0, 0, width, height);
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "bmp");
+    if (!writer.write(picture))
+        return {};
+    return bytes;
+}
+
+void Canvas::clearPicture()
+{
+    content_.fill(转QColor(background_));
+    update();
+}
+
+void Canvas::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.drawImage(0, 0, content_);
+    if (border_) {
+        p.setPen(QPen(palette().color(QPalette::Shadow), 1));
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+}
+
+} // namespace qorv::platform

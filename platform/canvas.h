@@ -1,0 +1,69 @@
+#pragma once
+// A child drawing surface that keeps what is drawn on it as its own content and
+// repaints that content by itself whenever it is uncovered.
+#include "shared/colour.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QPen>
+#include <QWidget>
+
+namespace qorv::platform {
+
+class Canvas : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit Canvas(QWidget *parent = nullptr);
+
+    // A thin single-line border, drawn over the content: it never takes room
+    // from the drawing surface, so what is saved or read is the content alone.
+    void setThinBorder(bool on);
+    bool thinBorder() const { return border_; }
+
+    // Colour of surface that nothing has been drawn on yet.
+    void setBackgroundColour(颜色值 c);
+    颜色值 backgroundColour() const { return background_; }
+
+    // Draws at natural size with the top-left corner at (x, y); the surface
+    // clips what falls outside.
+    void drawPicture(const QImage &picture, int x, int y);
+    // Draws scaled to width x height with nearest-pixel sampling (no smoothing):
+    // an integer enlargement turns each source pixel into a solid block.
+    void drawPicture(const QImage &picture, int x, int y, int width, int height);
+
+    颜色值 pixel(int x, int y) const;
+
+    void setPenColour(颜色值 c);
+    void setPenStyle(Qt::PenStyle style);
+    void drawLine(int x1, int y1, int x2, int y2);
+
+    // Plain copy: the source pixels replace the target's, with the region's
+    // top-left corner at the target's `to`.
+    void copyTo(Canvas &target, const QRect &region, QPoint to = {}) const;
+
+    // The width x height rectangle of the content from its origin, as the
+    // bytes of a 24-bit BMP file. Empty when the rectangle is empty.
+    QByteArray toBmp(int width, int height) const;
+
+    // Drops the content: the surface shows only its background colour again.
+    void clearPicture();
+
+    const QImage &content() const { return content_; }
+    // Direct access for code that fills the surface itself; call update() after.
+    QImage &content() { return content_; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void ensureSize();
+
+    QImage content_;
+    颜色值 background_;
+    QPen pen_;
+    bool border_ = false;
+};
+
+} // namespace qorv::platform

@@ -1,0 +1,54 @@
+#include "platform/dialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace qorv::platform {
+
+void QtMessageBoxes::show(QWidget *parent, const QString &text, const QString &title)
+{
+    QMessageBox box(QMessageBox::NoIcon, title.isEmpty() ? QApplication::applicationName() : title, text,
+                    QMessageBox::Ok, parent);
+    box.setObjectName(QStringLiteral("消息框"));
+    box.exec();
+}
+
+QStringList qtNameFilters(const QString &filter)
+{
+    QStringList out;
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString pattern = parts[i + 1];
+        pattern.replace(QLatin1String("*.*"), QLatin1String("*"));
+        pattern.replace(QLatin1Char(';'), QLatin1Char(' '));
+        out << parts[i] + QLatin1String(" (") + pattern + QLatin1Char(')');
+    }
+    return out;
+}
+
+bool QtFileDialogs::show(QWidget *parent, FileDialog &dialog)
+{
+    QFileDialog d(parent, dialog.title);
+    d.setObjectName(dialog.mode == FileDialog::Mode::Save ? QStringLiteral("保存对话框")
+                                                          : QStringLiteral("打开对话框"));
+    d.setOption(QFileDialog::DontUseNativeDialog);
+    d.setOption(QFileDialog::HideNameFilterDetails);
+    d.setAcceptMode(dialog.mode == FileDialog::Mode::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    d.setFileMode(dialog.mode == FileDialog::Mode::Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    const QStringList filters = qtNameFilters(dialog.filter);
+    if (!filters.isEmpty())
+        d.setNameFilters(filters);
+    QString suffix = dialog.defaultExtension;
+    if (suffix.startsWith(QLatin1Char('.')))
+        suffix.remove(0, 1);
+    d.setDefaultSuffix(suffix);
+    if (!dialog.fileName.isEmpty())
+        d.selectFile(dialog.fileName);
+    if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty())
+        return false;
+    dialog.fileName = d.selectedFiles().constFirst();
+    return true;
+}
+
+} // namespace qorv::platform

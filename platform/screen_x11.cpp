@@ -1,0 +1,120 @@
+// Screen pixels and pointer position straight from the X server: device
+// pixels, no scale factor, and only the region asked for is transferred.
+#include "platform/screen.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace qorv::platform {
+namespace {
+
+struct FreeDeleter {
+    void operator()(void *p) const { std::free(p); }
+};
+template <typename T>
+using Reply = std::unique_ptr<T, FreeDeleter>;
+
+class XcbScreen final : public ScreenSource
+{
+public:
+    explicit XcbScreen(xcb_connection_t *c)
+        : c_(c)
+        , screen_(xcb_setup_roots_iterator(xcb_get_setup(c)).data)
+    {
+    }
+
+    QSize size() const override
+    {
+        // The root window follows RandR size changes; ask each time.
+        Reply<xcb_get_geometry_reply_t> g(
+            xcb_get_geometry_reply(c_, xcb_get_geometry(c_, screen_->root), nullptr));
+        if (!g)
+            return {screen_->width_in_pixels, screen_->height_in_pixels};
+        return {g->width, g->height};
+    }
+
+    QImage grab(const QRect &region) const override
+    {
+        const QRect r = region.intersected(QRect(QPoint(0, 0), size()));
+        if (r.isEmpty())
+            return {};
+        Reply<xcb_get_image_reply_t> img(xcb_get_image_reply(
+            c_,
+            xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, screen_->root, int16_t(r.x()), int16_t(r.y()),
+                          uint16_t(r.width()), uint16_t(r.height()), ~0u),
+            nullptr));
+        if (!img)
+            return {};
+        if (img->depth != 24 && img->depth != 32)
+            return fallback(r);
+        const uint8_t *data = xcb_get_image_data(img.get());
+        const int length = xcb_get_image_data_length(img.get());
+        const int stride = length / r.height();
+        if (stride < r.width() * 4)
+            return fallback(r);
+        QImage out(r.size(), QImage::Format_RGB32);
+        for (int y = 0; y < r.height(); ++y)
+            std::memcpy(out.scanLine(y), data + y * stride, size_t(r.width()) * 4);
+        return out;
+    }
+
+    QPoint pointer() const override
+    {
+        Reply<xcb_query_pointer_reply_t> p(
+            xcb_query_pointer_reply(c_, xcb_query_pointer(c_, screen_->root), nullptr));
+        return p ? QPoint(p->root_x, p->root_y) : QPoint();
+    }
+
+private:
+    // Unusual visuals: let Qt convert, at the cost of a whole-screen grab.
+    static QImage fallback(const QRect &r)
+    {
+        QScreen *s = QGuiApplication::primaryScreen();
+        if (!s)
+            return {};
+        return s->grabWindow(0).toImage().copy(r).convertToFormat(QImage::Format_RGB32);
+    }
+
+    xcb_connection_t *c_;
+    xcb_screen_t *screen_;
+};
+
+// Where there is no X server (offscreen tests, other backends) Qt's own view.
+class QtScreen final : public ScreenSource
+{
+public:
+    QSize size() const override
+    {
+        QScreen *s = QGuiApplication::primaryScreen();
+        return s ? s->geometry().size() * s->devicePixelRatio() : QSize();
+    }
+    QImage grab(const QRect &region) const override
+    {
+        QScreen *s = QGuiApplication::primaryScreen();
+        if (!s)
+            return {};
+        const QRect r = region.intersected(QRect(QPoint(0, 0), size()));
+        if (r.isEmpty())
+            return {};
+        return s->grabWindow(0).toImage().copy(r).convertToFormat(QImage::Format_RGB32);
+    }
+    QPoint pointer() const override { return QCursor::pos(); }
+};
+
+} // namespace
+
+std::unique_ptr<ScreenSource> makeScreenSource()
+{
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (x11 && x11->connection())
+        return std::make_unique<XcbScreen>(x11->connection());
+    return std::make_unique<QtScreen>();
+}
+
+} // namespace qorv::platform

@@ -1,0 +1,186 @@
+#include "platform/window.h"
+
+#include "platform/window_effects.h"
+
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScreen>
+
+namespace qorv::platform {
+
+Window::Window(QWidget *parent)
+    : QWidget(parent, Qt::Window)
+{
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setMouseTracking(true);
+}
+
+Window::~Window()
+{
+    if (!destroying_) {
+        destroying_ = true;
+        emit aboutToBeDestroyed();
+    }
+}
+
+QSize Window::frameExtra() const
+{
+    return frameGeometry().size() - geometry().size();
+}
+
+int Window::left() const { return frameGeometry().x(); }
+int Window::top() const { return frameGeometry().y(); }
+int Window::outerWidth() const { return frameGeometry().width(); }
+int Window::outerHeight() const { return frameGeometry().height(); }
+
+void Window::setLeft(int x)
+{
+    move(x, top());
+}
+
+void Window::setTop(int y)
+{
+    move(left(), y);
+}
+
+void Window::setOuterWidth(int w)
+{
+    resize(qMax(1, w - frameExtra().width()), height());
+}
+
+void Window::setOuterHeight(int h)
+{
+    resize(width(), qMax(1, h - frameExtra().height()));
+}
+
+void Window::setFixedOuterSize(QSize outer)
+{
+    fixedOuter_ = outer;
+    appliedExtra_ = QSize(-1, -1);
+    applyFixedOuterSize();
+}
+
+void Window::applyFixedOuterSize()
+{
+    if (fixedOuter_.isEmpty())
+        return;
+    const QSize extra = frameExtra();
+    if (extra == appliedExtra_)
+        return;
+    appliedExtra_ = extra;
+    setFixedSize(fixedOuter_ - extra);
+}
+
+void Window::centreOnScreen()
+{
+    QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!s)
+        return;
+    const QRect area = s->geometry();
+    const QSize outer = frameGeometry().size();
+    move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
+}
+
+void Window::setAlwaysOnTop(bool on)
+{
+    onTop_ = on;
+    // Once the native window exists a flag change would re-create and hide
+    // it, so the window manager is asked to change the state instead.
+    if (testAttribute(Qt::WA_WState_Created) && requestStaysOnTop(this, on))
+        return;
+    setWindowFlag(Qt::WindowStaysOnTopHint, on);
+}
+
+void Window::setOpacity255(int alpha)
+{
+    opacity_ = qBound(0, alpha, 255);
+    setWindowOpacity(opacity_ / 255.0);
+    update();
+}
+
+void Window::load(bool showAfterCreated)
+{
+    QPointer<Window> self(this);
+    emit created();
+    if (self && !destroying_ && showAfterCreated)
+        show();
+}
+
+void Window::loadModal()
+{
+    QPointer<Window> self(this);
+    emit created();
+    if (!self || destroying_)
+        return;
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    QEventLoop loop;
+    connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void Window::destroyWindow()
+{
+    if (destroying_)
+        return;
+    destroying_ = true;
+    emit aboutToBeDestroyed();
+    hide();
+    deleteLater();
+}
+
+void Window::keyPressEvent(QKeyEvent *event)
+{
+    if (escCloses_ && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void Window::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    destroyWindow();
+}
+
+void Window::mouseMoveEvent(QMouseEvent *event)
+{
+    emit mouseMoved(event->position().toPoint());
+    QWidget::mouseMoveEvent(event);
+}
+
+void Window::mousePressEvent(QMouseEvent *event)
+{
+    emit buttonPressed(event->button(), event->position().toPoint());
+    QWidget::mousePressEvent(event);
+}
+
+void Window::mouseReleaseEvent(QMouseEvent *event)
+{
+    emit buttonReleased(event->button(), event->position().toPoint());
+    QWidget::mouseReleaseEvent(event);
+}
+
+bool Window::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::WindowStateChange:
+        // The frame's size is known only once the window manager has framed
+        // the window; keep the outer size as laid out when it changes.
+        applyFixedOuterSize();
+        break;
+    default:
+        break;
+    }
+    return handled;
+}
+
+} // namespace qorv::platform

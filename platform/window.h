@@ -1,0 +1,86 @@
+#pragma once
+// A top-level window as the tools see it: its left, top, width and height are
+// those of its outer frame, it can be loaded modally or not, and it reports the
+// few events the program handles.
+#include <QPointer>
+#include <QSize>
+#include <QWidget>
+
+namespace qorv::platform {
+
+class Window : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit Window(QWidget *parent = nullptr);
+    ~Window() override;
+
+    // Outer frame, in screen coordinates.
+    int left() const;
+    int top() const;
+    int outerWidth() const;
+    int outerHeight() const;
+    void setLeft(int x);
+    void setTop(int y);
+    void setOuterWidth(int w);
+    void setOuterHeight(int h);
+
+    // A frame the user cannot resize whose outer size is `outer`; the client
+    // area follows from the frame the window manager gives it.
+    void setFixedOuterSize(QSize outer);
+
+    // The window's "centred" position mode: centres the outer frame on the
+    // whole screen.
+    void centreOnScreen();
+
+    // Switches the stay-on-top state of the existing window; never hides,
+    // moves or re-creates it.
+    void setAlwaysOnTop(bool on);
+    bool alwaysOnTop() const { return onTop_; }
+
+    // Window opacity 0..255. The window's own look may emulate it where no
+    // compositing manager blends windows (see window_effects.h).
+    void setOpacity255(int alpha);
+    int opacity255() const { return opacity_; }
+
+    void setEscCloses(bool on) { escCloses_ = on; }
+
+    // Non-modal load: runs the creation handling, then shows the window unless
+    // `showAfterCreated` is false (a window may show itself later).
+    void load(bool showAfterCreated = true);
+    // Modal load: creation handling, show, then a local event loop that returns
+    // once the window is gone.
+    void loadModal();
+    // Runs the about-to-be-destroyed handling once, hides the window and
+    // deletes it when control is back in the event loop.
+    void destroyWindow();
+    bool isBeingDestroyed() const { return destroying_; }
+
+signals:
+    void created();
+    void aboutToBeDestroyed();
+    void mouseMoved(QPoint clientPos);
+    void buttonPressed(Qt::MouseButton button, QPoint clientPos);
+    void buttonReleased(Qt::MouseButton button, QPoint clientPos);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    QSize frameExtra() const;
+    void applyFixedOuterSize();
+
+    QSize fixedOuter_;
+    QSize appliedExtra_{-1, -1};
+    int opacity_ = 255;
+    bool onTop_ = false;
+    bool escCloses_ = false;
+    bool destroying_ = false;
+};
+
+} // namespace qorv::platform

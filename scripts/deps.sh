@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs what building, running, testing and benchmarking need on Debian 12.
+# Idempotent: apt is asked only for packages that are not installed yet.
+set -euo pipefail
+
+packages=(
+  # build
+  cmake g++ ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
+  libxcb1-dev libx11-xcb-dev libjpeg62-turbo-dev
+  qt6-image-formats-plugins qt6-qpa-plugins
+  # sanitizers and fuzzing
+  clang libclang-rt-14-dev
+  # fonts: the interface is Chinese
+  fonts-wqy-microhei fonts-dejavu-core
+  # a desktop for running and for end-to-end tests
+  xvfb openbox xdotool x11-utils x11-xserver-utils trayer xcompmgr xdg-utils dbus-x11
+  # independent decoders and helpers used by tests and benchmarks
+  imagemagick graphicsmagick netpbm python3 python3-xlib python3-pil
+  python3-pyqt5 kimageformat-plugins mate-backgrounds procps
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed$'; then
+    missing+=("$p")
+  fi
+done
+
+if ((${#missing[@]})); then
+  echo "installing: ${missing[*]}"
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "run as root (or install these with sudo): ${missing[*]}" >&2
+    exit 1
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
