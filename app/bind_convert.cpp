@@ -1,0 +1,17 @@
+// Binds the events of the convert tool to its handlers.
+#include "app/bindings.h"
+
+#include "app/layout.h"
+#include "app/services.h"
+#include "shared/values.h"
+
+namespace qorv {
+
+void 绑定转换(程序值 &值, 服务 &服务, 主界面 &ui)
+{
+    (void)值;
+    (void)服务;
+    (void)ui;
+}
+
+} // namespace qorv
