@@ -1,0 +1,206 @@
+#include "convert/conversion_service.h"
+
+#include "convert/image_formats.h"
+#include "convert/jpeg_writer.h"
+#include "convert/netpbm_writer.h"
+#include "convert/pixel_forms.h"
+#include "convert/png_reduction.h"
+#include "convert/source_image.h"
+
+#include <QImageWriter>
+#include <QSaveFile>
+#include <QtPlugin>
+
+#include <functional>
+#include <new>
+
+Q_IMPORT_PLUGIN(ImageFormatsPlugin)
+
+namespace qorv::convert {
+
+namespace {
+
+enum class Encoded { Ok, DeviceFailed, EncoderFailed, OutOfMemory };
+
+// What is left of the memory limit once the source is decoded; working
+// copies made for an encoder are charged against it.
+class MemoryBudget {
+public:
+    explicit MemoryBudget(qint64 bytes) : left_(bytes) {}
+    bool take(qint64 bytes)
+    {
+        if (bytes > left_)
+            return false;
+        left_ -= bytes;
+        return true;
+    }
+
+private:
+    qint64 left_;
+};
+
+using Encoder = std::function<Encoded(const QImage &source, QIODevice &out, MemoryBudget &budget)>;
+
+// The source in the given form, or a null picture when the copy would not
+// fit the budget or its allocation failed.
+QImage inForm(const QImage &source, PixelForm form, MemoryBudget &budget)
+{
+    return budget.take(toFormCost(source, form)) ? toForm(source, form) : QImage();
+}
+
+Encoded viaHandler(QImageIOHandler &&handler, const QImage &image, QIODevice &out)
+{
+    handler.setDevice(&out);
+    return handler.write(image) ? Encoded::Ok : Encoded::EncoderFailed;
+}
+
+Encoded viaQt(const QImage &image, QIODevice &out, const char *format, int compression = -1)
+{
+    if (image.isNull())
+        return Encoded::OutOfMemory;
+    QImageWriter writer(&out, format);
+    if (compression >= 0)
+        writer.setCompression(compression);
+    if (writer.write(image))
+        return Encoded::Ok;
+    return writer.error() == QImageWriter::DeviceError ? Encoded::DeviceFailed : Encoded::EncoderFailed;
+}
+
+template<typename Handler>
+Encoder ownFormat()
+{
+    return [](const QImage &source, QIODevice &out, MemoryBudget &budget) {
+        const QImage image = inForm(source, formOf(source), budget);
+        return image.isNull() ? Encoded::OutOfMemory : viaHandler(Handler(), image, out);
+    };
+}
+
+Encoder netpbm(NetpbmKind kind, bool binary)
+{
+    return [=](const QImage &source, QIODevice &out, MemoryBudget &budget) {
+        const QImage image = inForm(source, formOf(source), budget);
+        if (image.isNull())
+            return Encoded::OutOfMemory;
+        return writeNetpbm(out, image, kind, binary) ? Encoded::Ok : Encoded::DeviceFailed;
+    };
+}
+
+// The picture moves into place only when it is complete; until then it is
+// a temporary file beside the destination, removed on every failure.
+std::int32_t convertFile(const QString &sourcePath, const QString &destinationPath, qint64 memoryLimit,
+                         const Encoder &encode)
+{
+    SourceImage source = readSource(sourcePath, memoryLimit);
+    if (source.code != result::written)
+        return source.code;
+    MemoryBudget budget(memoryLimit - source.image.sizeInBytes());
+
+    QSaveFile file(destinationPath);
+    if (destinationPath.isEmpty() || !file.open(QIODevice::WriteOnly))
+        return result::cannotWriteDestination;
+    Encoded outcome;
+    try {
+        outcome = encode(source.image, file, budget);
+    } catch (const std::bad_alloc &) {
+        outcome = Encoded::OutOfMemory;
+    }
+    source.image = QImage();
+    if (outcome == Encoded::Ok && file.error() == QFileDevice::NoError)
+        return file.commit() ? result::written : result::cannotWriteDestination;
+    file.cancelWriting();
+    if (outcome == Encoded::DeviceFailed || file.error() != QFileDevice::NoError)
+        return result::cannotWriteDestination;
+    return outcome == Encoded::OutOfMemory ? result::outOfMemoryEncoding : result::encoderFailed;
+}
+
+} // namespace
+
+ImageConversionService::ImageConversionService(qint64 memoryLimit) : memoryLimit_(memoryLimit) {}
+
+std::int32_t ImageConversionService::toSgi(const QString &source, const QString &destination)
+{
+    return convertFile(source, destination, memoryLimit_, ownFormat<SgiHandler>());
+}
+
+std::int32_t ImageConversionService::toPic(const QString &source, const QString &destination)
+{
+    return convertFile(source, destination, memoryLimit_, ownFormat<PicHandler>());
+}
+
+std::int32_t ImageConversionService::toPcx(const QString &source, const QString &destination)
+{
+    return convertFile(source, destination, memoryLimit_, ownFormat<PcxHandler>());
+}
+
+std::int32_t ImageConversionService::toPbm(const QString &source, const QString &destination)
+{
+    return convertFile(source, destination, memoryLimit_, netpbm(NetpbmKind::Bitmap, true));
+}
+
+std::int32_t ImageConversionService::toPgm(const QString &source, const QString &destination, bool binary)
+{
+    return convertFile(source, destination, memoryLimit_, netpbm(NetpbmKind::Greymap, binary));
+}
+
+std::int32_t ImageConversionService::toPpm(const QString &source, const QString &destination, bool binary)
+{
+    return convertFile(source, destination, memoryLimit_, netpbm(NetpbmKind::Pixmap, binary));
+}
+
+std::int32_t ImageConversionService::toBmp(const QString &source, const QString &destination)
+{
+    // Alpha in BMP is read by few programs; the colours are what people
+    // expect to keep.
+    return convertFile(source, destination, memoryLimit_, [](const QImage &src, QIODevice &out, MemoryBudget &budget) {
+        const PixelForm form = formOf(src) == PixelForm::Grey ? PixelForm::Grey : PixelForm::Rgb;
+        return viaQt(inForm(src, form, budget), out, "bmp");
+    });
+}
+
+std::int32_t ImageConversionService::toTif(const QString &source, const QString &destination, bool compress)
+{
+    return convertFile(source, destination, memoryLimit_, [compress](const QImage &src, QIODevice &out, MemoryBudget &budget) {
+        return viaQt(inForm(src, formOf(src), budget), out, "tiff", compress ? 1 : 0); // 1 = LZW
+    });
+}
+
+std::int32_t ImageConversionService::toPng(const QString &source, const QString &destination, int bitsPerPixel)
+{
+    if (bitsPerPixel != 1 && bitsPerPixel != 8 && bitsPerPixel != 24 && bitsPerPixel != 32)
+        return result::badArguments;
+    return convertFile(source, destination, memoryLimit_, [bitsPerPixel](const QImage &src, QIODevice &out, MemoryBudget &budget) {
+        const PixelForm form = bitsPerPixel == 32 ? PixelForm::Rgba
+                               : bitsPerPixel == 24 ? PixelForm::Rgb
+                                                    : formOf(src);
+        const QImage image = inForm(src, form, budget);
+        if (image.isNull())
+            return Encoded::OutOfMemory;
+        if (bitsPerPixel >= 24)
+            return viaQt(image, out, "png");
+        const qint64 reducedBytes = qint64(image.width()) * image.height() / (bitsPerPixel == 1 ? 8 : 1) + image.height() * 4;
+        if (!budget.take(reducedBytes))
+            return Encoded::OutOfMemory;
+        return viaQt(bitsPerPixel == 1 ? toBlackAndWhite(image) : toEightBits(image), out, "png");
+    });
+}
+
+std::int32_t ImageConversionService::toJpg(const QString &source, const QString &destination, bool progressive,
+                                           int quality, bool optimiseHuffman, int smoothing)
+{
+    if (quality < 0 || quality > 100 || smoothing < 0 || smoothing > 100)
+        return result::badArguments;
+    const JpegSettings settings{progressive, quality, optimiseHuffman, smoothing};
+    return convertFile(source, destination, memoryLimit_, [settings](const QImage &src, QIODevice &out, MemoryBudget &budget) {
+        const QImage image = inForm(src, formOf(src), budget);
+        if (image.isNull())
+            return Encoded::OutOfMemory;
+        switch (writeJpeg(out, image, settings)) {
+        case JpegOutcome::Written: return Encoded::Ok;
+        case JpegOutcome::DeviceFailed: return Encoded::DeviceFailed;
+        case JpegOutcome::EncoderFailed: break;
+        }
+        return Encoded::EncoderFailed;
+    });
+}
+
+} // namespace qorv::convert

@@ -1,0 +1,324 @@
+#include "convert/image_formats.h"
+
+#include "convert/byte_stream.h"
+#include "convert/pixel_forms.h"
+
+#include <QVariant>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace qorv::convert {
+
+namespace {
+
+constexpr int headerSize = 128;
+constexpr int paletteTailSize = 769; // marker byte 0x0C and 256 RGB triplets
+constexpr std::uint8_t paletteMarker = 0x0C;
+constexpr int maxRun = 63;
+
+struct PcxHeader {
+    bool runLength = true;
+    int bitsPerPixel = 0;
+    int planes = 0;
+    int bytesPerLine = 0;
+    int width = 0;
+    int height = 0;
+    const std::uint8_t *palette16 = nullptr; // 16 RGB triplets inside the header
+};
+
+bool isSupportedLayout(int bits, int planes)
+{
+    return (bits == 1 && planes >= 1 && planes <= 4) || ((bits == 2 || bits == 4) && planes == 1)
+           || (bits == 8 && (planes == 1 || planes == 3 || planes == 4));
+}
+
+bool parseHeader(const std::uint8_t *h, PcxHeader &out)
+{
+    const int version = h[1];
+    if (h[0] != 0x0A || !(version == 0 || (version >= 2 && version <= 5)) || h[2] > 1)
+        return false;
+    const unsigned xmin = u16LE(h + 4), ymin = u16LE(h + 6), xmax = u16LE(h + 8), ymax = u16LE(h + 10);
+    if (xmax < xmin || ymax < ymin)
+        return false;
+    out.runLength = h[2] == 1;
+    out.bitsPerPixel = h[3];
+    out.planes = h[65];
+    out.bytesPerLine = int(u16LE(h + 66));
+    out.width = int(xmax - xmin) + 1;
+    out.height = int(ymax - ymin) + 1;
+    out.palette16 = h + 16;
+    return isSupportedLayout(out.bitsPerPixel, out.planes)
+           && qint64(out.bytesPerLine) * 8 >= qint64(out.width) * out.bitsPerPixel;
+}
+
+bool peekHeader(QIODevice *device, PcxHeader &out, QByteArray &storage)
+{
+    if (!device)
+        return false;
+    storage = device->peek(headerSize);
+    return storage.size() == headerSize
+           && parseHeader(reinterpret_cast<const std::uint8_t *>(storage.constData()), out);
+}
+
+// Decoded bytes of the run-length stream. A run may carry over into the next
+// line: the format's own description says runs end at each line, but files
+// that ignore this exist and lose nothing by being read this way.
+class RunDecoder {
+public:
+    RunDecoder(ByteReader &in, bool runLength) : in_(in), runLength_(runLength) {}
+
+    bool fill(std::uint8_t *dst, qsizetype n)
+    {
+        if (!runLength_)
+            return in_.read(dst, n);
+        qsizetype i = 0;
+        while (i < n) {
+            if (runLeft_ > 0) {
+                const qsizetype take = std::min<qsizetype>(runLeft_, n - i);
+                std::memset(dst + i, runValue_, size_t(take));
+                runLeft_ -= int(take);
+                i += take;
+                continue;
+            }
+            const int b = in_.next();
+            if (b < 0)
+                return false;
+            if ((b & 0xC0) != 0xC0) {
+                dst[i++] = std::uint8_t(b);
+                continue;
+            }
+            const int value = in_.next();
+            if (value < 0)
+                return false;
+            runLeft_ = b & 0x3F;
+            runValue_ = std::uint8_t(value);
+        }
+        return true;
+    }
+
+private:
+    ByteReader &in_;
+    bool runLength_;
+    int runLeft_ = 0;
+    std::uint8_t runValue_ = 0;
+};
+
+// The 16 colours a display adapter showed when a file's header palette is
+// left empty.
+constexpr std::array<QRgb, 16> defaultPalette16 = {
+    0xff000000, 0xff0000aa, 0xff00aa00, 0xff00aaaa, 0xffaa0000, 0xffaa00aa, 0xffaa5500, 0xffaaaaaa,
+    0xff555555, 0xff5555ff, 0xff55ff55, 0xff55ffff, 0xffff5555, 0xffff55ff, 0xffffff55, 0xffffffff,
+};
+
+QList<QRgb> headerPalette(const PcxHeader &h)
+{
+    QList<QRgb> table;
+    bool allZero = true;
+    for (int i = 0; i < 48; ++i)
+        allZero = allZero && h.palette16[i] == 0;
+    for (int i = 0; i < 16; ++i) {
+        const std::uint8_t *c = h.palette16 + 3 * i;
+        table.append(allZero ? defaultPalette16[size_t(i)] : qRgb(c[0], c[1], c[2]));
+    }
+    return table;
+}
+
+QList<QRgb> greyRamp()
+{
+    QList<QRgb> table;
+    for (int i = 0; i < 256; ++i)
+        table.append(qRgb(i, i, i));
+    return table;
+}
+
+// The 256-colour palette sits at the very end of the file, after the
+// picture; without it (older files) the eight bits are grey levels.
+QList<QRgb> tailPalette(QIODevice *device)
+{
+    if (device->isSequential() || device->size() < headerSize + paletteTailSize
+        || !device->seek(device->size() - paletteTailSize))
+        return greyRamp();
+    const QByteArray tail = device->read(paletteTailSize);
+    if (tail.size() != paletteTailSize || std::uint8_t(tail[0]) != paletteMarker)
+        return greyRamp();
+    const auto *p = reinterpret_cast<const std::uint8_t *>(tail.constData()) + 1;
+    QList<QRgb> table;
+    for (int i = 0; i < 256; ++i)
+        table.append(qRgb(p[3 * i], p[3 * i + 1], p[3 * i + 2]));
+    return table;
+}
+
+void unpackLine(const PcxHeader &h, const std::uint8_t *line, QImage &image, int y)
+{
+    const qsizetype bpl = h.bytesPerLine;
+    if (h.bitsPerPixel == 8 && h.planes >= 3) {
+        auto *out = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < h.width; ++x) {
+            const int alpha = h.planes == 4 ? line[3 * bpl + x] : 255;
+            out[x] = qRgba(line[x], line[bpl + x], line[2 * bpl + x], alpha);
+        }
+        return;
+    }
+    std::uint8_t *out = image.scanLine(y);
+    if (h.bitsPerPixel == 8) {
+        std::memcpy(out, line, size_t(h.width));
+    } else if (h.bitsPerPixel == 1) {
+        for (int x = 0; x < h.width; ++x) {
+            int index = 0;
+            for (int p = 0; p < h.planes; ++p)
+                index |= ((line[p * bpl + x / 8] >> (7 - x % 8)) & 1) << p;
+            out[x] = std::uint8_t(index);
+        }
+    } else {
+        const int bits = h.bitsPerPixel;
+        const int mask = (1 << bits) - 1;
+        for (int x = 0; x < h.width; ++x) {
+            const int bit = x * bits;
+            out[x] = std::uint8_t((line[bit / 8] >> (8 - bits - bit % 8)) & mask);
+        }
+    }
+}
+
+void encodeLine(ByteWriter &out, const std::uint8_t *data, int n)
+{
+    int i = 0;
+    while (i < n) {
+        const std::uint8_t v = data[i];
+        int run = 1;
+        while (i + run < n && run < maxRun && data[i + run] == v)
+            ++run;
+        // A single byte with both top bits set would read as a run count.
+        if (run > 1 || (v & 0xC0) == 0xC0)
+            out.put(std::uint8_t(0xC0 | run));
+        out.put(v);
+        i += run;
+    }
+}
+
+int dotsPerInch(int dotsPerMeter)
+{
+    const int dpi = int(std::lround(dotsPerMeter * 0.0254));
+    return dpi > 0 && dpi <= 0xffff ? dpi : 72;
+}
+
+} // namespace
+
+bool PcxHandler::canRead(QIODevice *device)
+{
+    PcxHeader h;
+    QByteArray storage;
+    return peekHeader(device, h, storage);
+}
+
+bool PcxHandler::canRead() const
+{
+    if (!canRead(device()))
+        return false;
+    setFormat("pcx");
+    return true;
+}
+
+bool PcxHandler::read(QImage *image)
+{
+    std::array<std::uint8_t, headerSize> raw{};
+    PcxHeader h;
+    if (device()->read(reinterpret_cast<char *>(raw.data()), headerSize) != headerSize || !parseHeader(raw.data(), h))
+        return false;
+
+    const bool trueColour = h.bitsPerPixel == 8 && h.planes >= 3;
+    const QImage::Format format = !trueColour ? QImage::Format_Indexed8
+                                  : h.planes == 4 ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+    QImage result;
+    if (!QImageIOHandler::allocateImage(QSize(h.width, h.height), format, &result))
+        return false;
+
+    ByteReader in(device());
+    RunDecoder decoder(in, h.runLength);
+    std::vector<std::uint8_t> line(size_t(h.bytesPerLine) * size_t(h.planes));
+    for (int y = 0; y < h.height; ++y) {
+        if (!decoder.fill(line.data(), qsizetype(line.size())))
+            return false;
+        unpackLine(h, line.data(), result, y);
+    }
+
+    if (h.bitsPerPixel == 8 && h.planes == 1)
+        result.setColorTable(tailPalette(device()));
+    else if (h.bitsPerPixel == 1 && h.planes == 1)
+        result.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    else if (!trueColour)
+        result.setColorTable(headerPalette(h).mid(0, 1 << (h.bitsPerPixel * h.planes)));
+    *image = result;
+    return true;
+}
+
+bool PcxHandler::write(const QImage &source)
+{
+    const bool grey = formOf(source) == PixelForm::Grey;
+    const QImage image = toForm(source, grey ? PixelForm::Grey : PixelForm::Rgb);
+    if (image.isNull() || image.width() > 0xffff || image.height() > 0xffff)
+        return false;
+
+    const int width = image.width();
+    const int planes = grey ? 1 : 3;
+    const int bytesPerLine = (width + 1) & ~1; // lines are an even number of bytes
+    ByteWriter out(device());
+    out.put(0x0A);
+    out.put(5); // version with a 256-colour palette
+    out.put(1); // run-length encoded
+    out.put(8);
+    out.putU16LE(0);
+    out.putU16LE(0);
+    out.putU16LE(unsigned(width - 1));
+    out.putU16LE(unsigned(image.height() - 1));
+    out.putU16LE(unsigned(dotsPerInch(image.dotsPerMeterX())));
+    out.putU16LE(unsigned(dotsPerInch(image.dotsPerMeterY())));
+    for (int i = 0; i < 48 + 1; ++i) // header palette, reserved byte
+        out.put(0);
+    out.put(std::uint8_t(planes));
+    out.putU16LE(unsigned(bytesPerLine));
+    out.putU16LE(grey ? 2 : 1);
+    for (int i = 0; i < headerSize - 70; ++i)
+        out.put(0);
+
+    std::vector<std::uint8_t> plane(size_t(bytesPerLine), 0);
+    for (int y = 0; y < image.height(); ++y) {
+        if (grey) {
+            std::memcpy(plane.data(), image.constScanLine(y), size_t(width));
+            encodeLine(out, plane.data(), bytesPerLine);
+            continue;
+        }
+        const auto *pixels = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int shift : {16, 8, 0}) {
+            for (int x = 0; x < width; ++x)
+                plane[size_t(x)] = std::uint8_t(pixels[x] >> shift);
+            encodeLine(out, plane.data(), bytesPerLine);
+        }
+    }
+    if (grey) {
+        out.put(paletteMarker);
+        for (int i = 0; i < 256; ++i)
+            for (int c = 0; c < 3; ++c)
+                out.put(std::uint8_t(i));
+    }
+    return out.flush();
+}
+
+QVariant PcxHandler::option(ImageOption option) const
+{
+    PcxHeader h;
+    QByteArray storage;
+    if (!peekHeader(device(), h, storage))
+        return {};
+    if (option == Size)
+        return QSize(h.width, h.height);
+    if (option == ImageFormat) {
+        if (h.bitsPerPixel == 8 && h.planes >= 3)
+            return h.planes == 4 ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+        return QImage::Format_Indexed8;
+    }
+    return {};
+}
+
+} // namespace qorv::convert
