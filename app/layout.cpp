@@ -24,6 +24,8 @@ T *place(QWidget *container, const char *name, int left, int top, int width, int
 {
     auto *w = new T(container);
     w->setObjectName(QString::fromUtf8(name));
+    // Screen readers (and our end-to-end tests) tell controls apart by it.
+    w->setAccessibleDescription(w->objectName());
     w->setGeometry(left, top, width, height);
     return w;
 }

@@ -16,8 +16,11 @@ void 准备应用程序(QApplication &app)
     // destruction ends the program.
     app.setQuitOnLastWindowClosed(false);
 
-    // The layout was drawn for 12-pixel characters.
+    // The layout was drawn for 12-pixel characters of a Chinese interface
+    // face, whose Latin letters are narrower than most Western sans faces'.
     QFont base = app.font();
+    base.setFamilies({QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"),
+                      base.family()});
     base.setPixelSize(12);
     app.setFont(base);
 

@@ -17,6 +17,8 @@ packages=(
   # independent decoders and helpers used by tests and benchmarks
   imagemagick graphicsmagick netpbm python3 python3-xlib python3-pil
   python3-pyqt5 kimageformat-plugins mate-backgrounds procps
+  # screen-reader view of the running program for end-to-end checks
+  at-spi2-core python3-pyatspi dbus
 )
 
 missing=()
