@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Quick start, second command: the same set-up, then builds and runs every
+# test: unit and widget tests, the end-to-end tests on a private virtual
+# desktop, the unit and widget tests again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and a replay of the fuzzing corpus.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+cd "$here"
+bash scripts/deps.sh
+
+bash scripts/build.sh "$here/build"
+ctest --test-dir "$here/build" -L unit --output-on-failure -j"$(nproc)"
+ctest --test-dir "$here/build" -L e2e --output-on-failure -j1
+
+bash scripts/build.sh "$here/build-asan" -DQORV_SANITIZE=ON
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir "$here/build-asan" -L unit --output-on-failure -j"$(nproc)"
+
+if [ -x fuzz/replay.sh ] || [ -f fuzz/replay.sh ]; then
+  bash fuzz/replay.sh
+fi

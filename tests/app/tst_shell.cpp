@@ -1,0 +1,156 @@
+// The main window's own handlers: hot key registered on creation and released
+// before destruction, the about button, the skin, and the start point record.
+#include "app/bindings.h"
+#include "app/build_config.h"
+#include "app/layout.h"
+#include "app/services.h"
+#include "app/shell.h"
+#include "platform/feedback_label.h"
+#include "platform/skin.h"
+#include "platform/window.h"
+#include "shared/values.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace qorv;
+
+namespace {
+
+struct HotKeyCall {
+    QString op;
+    QWidget *owner;
+    platform::FeedbackLabel *receiver;
+    Qt::KeyboardModifiers modifiers;
+    int key;
+    int id;
+};
+
+class ScriptedHotKeys : public platform::GlobalHotKeys
+{
+public:
+    explicit ScriptedHotKeys(QList<HotKeyCall> &log, int answer) : log_(log), answer_(answer) {}
+    int registerHotKey(QWidget *o, platform::FeedbackLabel *r, Qt::KeyboardModifiers m, int k) override
+    {
+        log_.append({QStringLiteral("register"), o, r, m, k, answer_});
+        return answer_;
+    }
+    bool unregisterHotKey(QWidget *o, int id) override
+    {
+        log_.append({QStringLiteral("unregister"), o, nullptr, {}, 0, id});
+        return true;
+    }
+
+private:
+    QList<HotKeyCall> &log_;
+    int answer_;
+};
+
+} // namespace
+
+class ShellTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { qApp->setStyleSheet(QString()); }
+
+    void hotKeyLifeCycle_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("granted") << 7;
+        QTest::newRow("refused by another program") << 0;
+    }
+    void hotKeyLifeCycle()
+    {
+        QFETCH(int, answer);
+        QList<HotKeyCall> log;
+        程序值 值;
+        服务 s;
+        s.热键 = std::make_unique<ScriptedHotKeys>(log, answer);
+        QStringList opened;
+        s.打开网址 = [&](const QString &a) { opened << a; return true; };
+        主界面 ui;
+        建立主界面(ui, QStringLiteral("a@b.c"));
+        绑定主界面(值, s, ui);
+
+        ui.窗口_主界面->load();
+        QCOMPARE(log.size(), 1);
+        QCOMPARE(log[0].op, QStringLiteral("register"));
+        QCOMPARE(log[0].owner, ui.窗口_主界面);
+        QCOMPARE(log[0].receiver, ui.取色.反馈);
+        QCOMPARE(log[0].modifiers, Qt::AltModifier);
+        QCOMPARE(log[0].key, 65);
+        QCOMPARE(值.热键标识, answer);
+        QVERIFY(ui.窗口_主界面->isVisible());
+
+        ui.软件制作->click();
+        QCOMPARE(opened, QStringList(QString::fromUtf8(QORV_MAKER_URL)));
+
+        // Closing (close box or Esc) releases the key with the stored id
+        // while the window still exists, exactly once.
+        QPointer<platform::Window> w = ui.窗口_主界面;
+        QSignalSpy gone(w.data(), &QObject::destroyed);
+        QTest::keyClick(w.data(), Qt::Key_Escape);
+        QVERIFY(gone.wait(2000));
+        QCOMPARE(log.size(), 2);
+        QCOMPARE(log[1].op, QStringLiteral("unregister"));
+        QCOMPARE(log[1].id, answer);
+        QVERIFY(!w);
+    }
+
+    void startPointIsReleasedOnce()
+    {
+        程序值 值;
+        const int before = 起点释放次数();
+        起点记录 *p = 创建起点(值);
+        QVERIFY(p && p->x == 0 && p->y == 0);
+        释放起点(值);
+        释放起点(值);
+        QCOMPARE(起点释放次数(), before + 1);
+        QVERIFY(!值.起点);
+    }
+
+    void skin()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString old = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        // Nothing here and nothing installed beside the test program: default look.
+        QCOMPARE(platform::SkinH_AttachEx(QStringLiteral("skin/none.she"), QString()) < 0, true);
+        QVERIFY(qApp->styleSheet().isEmpty());
+
+        QDir().mkdir(QStringLiteral("skin"));
+        QFile f(QStringLiteral("skin/black.she"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("QWidget { color: #eeeeee; }");
+        f.close();
+        // The relative path of the other platform's separator works too.
+        QCOMPARE(platform::SkinH_AttachEx(QStringLiteral("skin\\black.she"), QString()), 0);
+        QCOMPARE(qApp->styleSheet(), QStringLiteral("QWidget { color: #eeeeee; }"));
+
+        // A file that is not text leaves the look as it was.
+        qApp->setStyleSheet(QString());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("\xff\xfe\x00\x01\x80", 5));
+        f.close();
+        QVERIFY(platform::SkinH_AttachEx(QStringLiteral("skin/black.she"), QString()) < 0);
+        QVERIFY(qApp->styleSheet().isEmpty());
+        QDir::setCurrent(old);
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    ShellTest t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_shell.moc"
