@@ -1,17 +1,19 @@
 #pragma once
 // The controls the region screenshot works on. The main window's are built
-// once; the two capture windows are built afresh for every capture.
+// once; the two capture windows are built afresh for every capture and go
+// away at its end, so they are held by guarded pointers that read null then.
+#include "platform/canvas.h"
 #include "platform/dialogs.h"
+#include "platform/window.h"
 
-#include <functional>
+#include <QPointer>
+
 #include <memory>
 
 class QPushButton;
 
 namespace qorv::platform {
-class Canvas;
 class TrayIcon;
-class Window;
 } // namespace qorv::platform
 
 namespace qorv {
@@ -23,13 +25,13 @@ struct 截图控件 {
 };
 
 struct 全屏窗口控件 {
-    platform::Window *窗口_全屏 = nullptr;
-    platform::Canvas *画板_全屏画板 = nullptr;
+    QPointer<platform::Window> 窗口_全屏;
+    QPointer<platform::Canvas> 画板_全屏画板;
 };
 
 struct 截屏窗口控件 {
-    platform::Window *窗口_截屏 = nullptr;
-    platform::Canvas *画板_截屏 = nullptr;
+    QPointer<platform::Window> 窗口_截屏;
+    QPointer<platform::Canvas> 画板_截屏;
     // Lives as long as the window: the settings it is built with hold for
     // every capture.
     std::shared_ptr<platform::FileDialog> 通用对话框_保存图片;

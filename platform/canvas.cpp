@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QImageWriter>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
 
@@ -148,6 +149,24 @@ void Canvas::paintEvent(QPaintEvent *)
         p.setPen(QPen(palette().color(QPalette::Shadow), 1));
         p.drawRect(rect().adjusted(0, 0, -1, -1));
     }
+}
+
+void Canvas::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+    emit pressed(event->button(), event->position().toPoint());
+}
+
+void Canvas::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+
+void Canvas::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // Not a second press: the window's default would turn it into one.
+    event->accept();
+    emit doubleClicked(event->position().toPoint());
 }
 
 } // namespace qorv::platform

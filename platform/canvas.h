@@ -53,9 +53,18 @@ public:
     // Direct access for code that fills the surface itself; call update() after.
     QImage &content() { return content_; }
 
+signals:
+    // Button presses, releases and double-clicks on the canvas are its own, as
+    // a control's are: they never fall through to the window beneath.
+    void pressed(Qt::MouseButton button, QPoint pos);
+    void doubleClicked(QPoint pos);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
     void ensureSize();

@@ -7,6 +7,8 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QScreen>
 
 namespace qorv::platform {
@@ -98,7 +100,49 @@ void Window::setOpacity255(int alpha)
 {
     opacity_ = qBound(0, alpha, 255);
     setWindowOpacity(opacity_ / 255.0);
+    updateDimmedBackdrop();
     update();
+}
+
+void Window::setBackdrop(const QImage &picture)
+{
+    backdrop_ = picture;
+    updateDimmedBackdrop();
+    update();
+}
+
+void Window::updateDimmedBackdrop()
+{
+    if (backdrop_.isNull() || opacity_ == 255 || compositorActive()) {
+        dimmedBackdrop_ = QImage();
+        setAttribute(Qt::WA_OpaquePaintEvent, false);
+        return;
+    }
+    // Blended once here, so that a repaint is a plain copy however often the
+    // window's children move over it.
+    dimmedBackdrop_ = backdrop_.convertToFormat(QImage::Format_RGB32);
+    QColor veil = palette().color(QPalette::Window);
+    veil.setAlpha(opacity_);
+    QPainter p(&dimmedBackdrop_);
+    p.fillRect(dimmedBackdrop_.rect(), veil);
+    // The window paints every pixel itself; no background fill beforehand.
+    setAttribute(Qt::WA_OpaquePaintEvent, true);
+}
+
+void Window::paintEvent(QPaintEvent *event)
+{
+    if (dimmedBackdrop_.isNull()) {
+        QWidget::paintEvent(event);
+        return;
+    }
+    QPainter p(this);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect &r : event->region()) {
+        const QRect under = r & dimmedBackdrop_.rect();
+        if (under != r)
+            p.fillRect(r, palette().window());
+        p.drawImage(under.topLeft(), dimmedBackdrop_, under);
+    }
 }
 
 void Window::load(bool showAfterCreated)
@@ -109,13 +153,13 @@ void Window::load(bool showAfterCreated)
         show();
 }
 
-void Window::loadModal()
+void Window::loadModal(Qt::WindowModality modality)
 {
     QPointer<Window> self(this);
     emit created();
     if (!self || destroying_)
         return;
-    setWindowModality(Qt::ApplicationModal);
+    setWindowModality(modality);
     show();
     QEventLoop loop;
     connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);

@@ -2,6 +2,7 @@
 // A top-level window as the tools see it: its left, top, width and height are
 // those of its outer frame, it can be loaded modally or not, and it reports the
 // few events the program handles.
+#include <QImage>
 #include <QPointer>
 #include <QSize>
 #include <QWidget>
@@ -42,6 +43,12 @@ public:
     // compositing manager blends windows (see window_effects.h).
     void setOpacity255(int alpha);
     int opacity255() const { return opacity_; }
+    // What lies beneath the window, in its client coordinates. Without a
+    // compositing manager the opacity alone changes nothing on the screen, so
+    // the window then paints this picture under its background colour at its
+    // opacity, as a compositor would have blended them.
+    void setBackdrop(const QImage &picture);
+    bool emulatesOpacity() const { return !dimmedBackdrop_.isNull(); }
 
     void setEscCloses(bool on) { escCloses_ = on; }
 
@@ -49,8 +56,9 @@ public:
     // `showAfterCreated` is false (a window may show itself later).
     void load(bool showAfterCreated = true);
     // Modal load: creation handling, show, then a local event loop that returns
-    // once the window is gone.
-    void loadModal();
+    // once the window is gone. Qt::WindowModal blocks only the window's
+    // transient parents, so the rest of the program keeps its input.
+    void loadModal(Qt::WindowModality modality = Qt::ApplicationModal);
     // Runs the about-to-be-destroyed handling once, hides the window and
     // deletes it when control is back in the event loop.
     void destroyWindow();
@@ -70,11 +78,15 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     QSize frameExtra() const;
     void applyFixedOuterSize();
+    void updateDimmedBackdrop();
 
+    QImage backdrop_;
+    QImage dimmedBackdrop_;
     QSize fixedOuter_;
     QSize appliedExtra_{-1, -1};
     int opacity_ = 255;

@@ -1,0 +1,125 @@
+// Opening a capture, stacking its two windows, tearing them down, and the
+// notification-area icon that marks a capture.
+#include "capture/capture.h"
+
+#include "platform/canvas.h"
+#include "platform/screen.h"
+#include "platform/tray.h"
+#include "platform/window.h"
+#include "shared/values.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QTimer>
+#include <QWindow>
+
+namespace qorv {
+namespace {
+
+QByteArray 程序图标()
+{
+    QFile f(QString::fromLatin1(程序图标文件));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The main window has just been hidden: give the X server and the programs
+// beneath it time to show what it covered. Timers and repaints run meanwhile
+// (the magnifier keeps ticking if it was on); the user's input waits.
+void 等待(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+} // namespace
+
+void 按钮_截图点击(截图环境 &e)
+{
+    e.主.托盘图标->set(程序图标(), QString::fromUtf8("截图中..."));
+    e.主.窗口_主界面->hide();
+    e.全屏 = e.建立全屏窗口();
+    // Returns only once the capture is over: the creation handling holds the
+    // selection window's modal loop.
+    e.全屏.窗口_全屏->load(false);
+}
+
+void 窗口_全屏创建(截图环境 &e)
+{
+    等待(100);
+    QImage picture = e.屏幕.grabAll();
+    platform::Window *w = e.全屏.窗口_全屏;
+    platform::Canvas *c = e.全屏.画板_全屏画板;
+    w->setTop(0);
+    w->setLeft(0);
+    c->move(c->x(), 0);
+    c->move(0, c->y());
+    const QSize screen = e.屏幕.size();
+    w->setOuterWidth(screen.width());
+    c->resize(screen.width(), c->height());
+    w->setOuterHeight(screen.height());
+    c->resize(c->width(), screen.height());
+    c->drawPicture(picture, 0, 0);
+    picture = QImage();
+
+    e.截屏 = e.建立截屏窗口();
+    // Blocks the frozen-screen window only: the main window and its tray icon
+    // keep working during the capture.
+    e.截屏.窗口_截屏->loadModal(Qt::WindowModal);
+    // Both capture windows are gone by now.
+}
+
+void 窗口_截屏创建(截图环境 &e)
+{
+    重置选区(e);
+    platform::Window *frozen = e.全屏.窗口_全屏;
+    platform::Window *overlay = e.截屏.窗口_截屏;
+    // The selection window is kept above the frozen one by making it its
+    // transient: the window manager stacks a transient over its parent, also
+    // when both stay on top of everything else.
+    frozen->winId();
+    overlay->winId();
+    overlay->windowHandle()->setTransientParent(frozen->windowHandle());
+    frozen->show();
+    const QSize screen = e.屏幕.size();
+    overlay->setTop(0);
+    overlay->setLeft(0);
+    overlay->setOuterWidth(screen.width());
+    overlay->setOuterHeight(screen.height());
+    overlay->setBackdrop(e.全屏.画板_全屏画板->content());
+    overlay->setOpacity255(200);
+}
+
+void 窗口_截屏即将销毁(截图环境 &e)
+{
+    if (e.全屏.窗口_全屏)
+        e.全屏.窗口_全屏->destroyWindow();
+}
+
+void 窗口_全屏即将销毁(截图环境 &e)
+{
+    e.主.窗口_主界面->show();
+}
+
+void 托盘图标事件(截图环境 &e, int operationCode)
+{
+    if (operationCode != 1)
+        return;
+    e.主.窗口_主界面->show();
+    e.主.托盘图标->set(QByteArray(), QString());
+}
+
+void 重置选区(截图环境 &e)
+{
+    e.值.拖动中 = false;
+    e.值.已截取 = false;
+    platform::Canvas *c = e.截屏.画板_截屏;
+    if (!c)
+        return;
+    c->clearPicture();
+    c->resize(c->width(), 1);
+    c->resize(1, c->height());
+    c->hide();
+}
+
+} // namespace qorv
