@@ -16,6 +16,7 @@ namespace qorv {
     s.热键 = platform::makeGlobalHotKeys();
     s.消息框 = std::make_unique<platform::QtMessageBoxes>();
     s.文件对话框 = std::make_unique<platform::QtFileDialogs>();
+    s.转换服务 = std::make_unique<convert::ImageConversionService>();
     s.打开网址 = platform::openWebAddress;
     return s;
 }
