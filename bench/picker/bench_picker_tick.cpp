@@ -1,0 +1,147 @@
+// Times the magnifier tick on the running X display: the tick as the program
+// runs it (grabbing only the pixels that reach the canvas) against the same
+// tick grabbing the whole screen, plus resident memory over 10,000 ticks.
+// Run it through run_picker_bench.py, which gives it an Xvfb of each size.
+#include "app/layout.h"
+#include "picker/magnifier.h"
+#include "platform/screen.h"
+#include "platform/skin.h"
+#include "platform/window.h"
+#include "shared/values.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+using namespace qorv;
+
+long residentKiB()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = f.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLong() * 4 : -1;
+}
+
+// Something to look at that changes from pixel to pixel, so the colour, the
+// texts and the swatch change on every tick as they would over a photo.
+QLabel *wallpaper(QSize size)
+{
+    QImage img(size, QImage::Format_RGB32);
+    QRandomGenerator rng(7);
+    for (int y = 0; y < size.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(img.scanLine(y));
+        for (int x = 0; x < size.width(); ++x)
+            line[x] = 0xff000000 | (rng.generate() & 0xffffff);
+    }
+    auto *w = new QLabel;
+    w->setWindowFlags(Qt::FramelessWindowHint);
+    w->setPixmap(QPixmap::fromImage(img));
+    w->setGeometry(QRect(QPoint(0, 0), size));
+    return w;
+}
+
+struct Samples {
+    std::vector<double> tick, withPaint;
+};
+
+double percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t i = std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5));
+    return v[i];
+}
+
+void runTicks(int n, 程序值 &值, const platform::ScreenSource &屏幕, 取色控件 &c, 放大图画法 画法,
+              QRandomGenerator &rng, QSize screen, Samples *out)
+{
+    QElapsedTimer t;
+    for (int i = 0; i < n; ++i) {
+        QCursor::setPos(int(rng.bounded(screen.width())), int(rng.bounded(screen.height())));
+        QCoreApplication::processEvents();
+        t.start();
+        时钟_取色周期(值, 屏幕, c, 画法);
+        const qint64 tickNs = t.nsecsElapsed();
+        QCoreApplication::processEvents(); // the repaint the tick asked for
+        const qint64 allNs = t.nsecsElapsed();
+        if (out) {
+            out->tick.push_back(tickNs / 1e6);
+            out->withPaint.push_back(allNs / 1e6);
+        }
+    }
+}
+
+void report(const char *what, const Samples &s)
+{
+    std::printf("  %-22s median %7.3f ms  p95 %7.3f ms   (with repaint: median %7.3f ms, p95 %7.3f ms; n=%zu)\n",
+                what, percentile(s.tick, 0.5), percentile(s.tick, 0.95), percentile(s.withPaint, 0.5),
+                percentile(s.withPaint, 0.95), s.tick.size());
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    const long rssAtStart = residentKiB();
+    platform::SkinH_AttachEx(QStringLiteral(QORV_BENCH_SKIN), QString());
+
+    auto 屏幕 = platform::makeScreenSource();
+    const QSize screen = 屏幕->size();
+    QLabel *paper = wallpaper(screen);
+    paper->show();
+
+    程序值 值;
+    主界面 ui;
+    建立主界面(ui, QStringLiteral("bench@example.org"));
+    ui.窗口_主界面->show();
+    for (int i = 0; i < 20; ++i) {
+        QCoreApplication::processEvents();
+        QThread::msleep(10);
+    }
+
+    QRandomGenerator rng(42);
+    取色控件 &c = ui.取色;
+    runTicks(100, 值, *屏幕, c, 画放大图, rng, screen, nullptr); // warm-up
+    runTicks(5, 值, *屏幕, c, 画放大图_整屏, rng, screen, nullptr);
+
+    // Interleaved rounds, so that both ways see the same conditions.
+    Samples clipped, whole;
+    for (int round = 0; round < 10; ++round) {
+        runTicks(200, 值, *屏幕, c, 画放大图, rng, screen, &clipped);
+        runTicks(20, 值, *屏幕, c, 画放大图_整屏, rng, screen, &whole);
+    }
+
+    const long before = residentKiB();
+    runTicks(10000, 值, *屏幕, c, 画放大图, rng, screen, nullptr);
+    const long after = residentKiB();
+
+    std::printf("screen %dx%d\n", screen.width(), screen.height());
+    report("tick (clipped grab)", clipped);
+    report("tick (whole screen)", whole);
+    std::printf("  whole-screen / clipped median: %.1f x\n",
+                percentile(whole.tick, 0.5) / percentile(clipped.tick, 0.5));
+    std::printf("  resident memory: %ld KiB at start, %ld KiB before 10000 ticks, %ld KiB after, growth %ld KiB\n",
+                rssAtStart, before, after, after - before);
+    std::printf("RESULT %dx%d clipped_median_ms=%.4f clipped_p95_ms=%.4f whole_median_ms=%.4f "
+                "whole_p95_ms=%.4f rss_growth_kib=%ld\n",
+                screen.width(), screen.height(), percentile(clipped.tick, 0.5), percentile(clipped.tick, 0.95),
+                percentile(whole.tick, 0.5), percentile(whole.tick, 0.95), after - before);
+    delete paper;
+    delete ui.窗口_主界面;
+    return 0;
+}

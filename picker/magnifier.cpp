@@ -1,0 +1,81 @@
+#include "picker/magnifier.h"
+
+#include "picker/controls.h"
+#include "picker/magnifier_maths.h"
+#include "platform/canvas.h"
+#include "platform/screen.h"
+#include "platform/window.h"
+#include "shared/values.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+namespace qorv {
+
+void 画放大图(platform::Canvas &画板, const platform::ScreenSource &屏幕, QPoint 指针, int 倍数)
+{
+    const QSize 画板大小 = 画板.size();
+    const QPoint 偏移 = 放大图偏移(指针, 画板大小, 倍数);
+    const QRect 区域 = 可见屏幕区域(偏移, 画板大小, 屏幕.size(), 倍数);
+    if (区域.isEmpty())
+        return;
+    // A few hundred pixels instead of the whole screen, twenty times a second.
+    // The picture lives only for this drawing.
+    const QImage 图 = 屏幕.grab(区域);
+    if (图.isNull())
+        return;
+    // Placed where the enlarged whole screen would put these pixels; the size
+    // follows what was handed back in case the screen shrank meanwhile.
+    画板.drawPicture(图, 偏移.x() + 区域.x() * 倍数, 偏移.y() + 区域.y() * 倍数, 图.width() * 倍数,
+                     图.height() * 倍数);
+}
+
+void 画放大图_整屏(platform::Canvas &画板, const platform::ScreenSource &屏幕, QPoint 指针, int 倍数)
+{
+    const QImage 图 = 屏幕.grabAll();
+    const QPoint 偏移 = 放大图偏移(指针, 画板.size(), 倍数);
+    const QSize 大小 = 放大图大小(屏幕.size(), 倍数);
+    画板.drawPicture(图, 偏移.x(), 偏移.y(), 大小.width(), 大小.height());
+}
+
+void 设置标签背景色(QLabel &标签, 颜色值 c)
+{
+    // The skin is a style sheet that paints every widget's background, so a
+    // palette colour would never show; the label's own sheet wins over it.
+    // Re-styling costs far more than comparing, and the colour mostly stays.
+    const QString sheet = QStringLiteral("background-color: %1;").arg(转QColor(c).name());
+    if (标签.styleSheet() != sheet)
+        标签.setStyleSheet(sheet);
+}
+
+void 时钟_取色周期(程序值 &值, const platform::ScreenSource &屏幕, 取色控件 &c, 放大图画法 画法)
+{
+    值.放大倍数 = 5;
+    const QPoint 指针 = 屏幕.pointer();
+    c.窗口_主界面->setWindowTitle(坐标标题(指针));
+
+    platform::Canvas &画板 = *c.画板_大图;
+    画法(画板, 屏幕, 指针, 值.放大倍数);
+
+    // Read before the crosshair is drawn: the hair passes through this pixel
+    // but must never colour the reading.
+    const QPoint 点 = 取色点(画板.size());
+    const 颜色值 C = 画板.pixel(点.x(), 点.y());
+    c.编辑框_颜色值->setText(颜色值文本(C));
+
+    画板.setPenColour(十字线颜色);
+    画板.setPenStyle(Qt::SolidLine);
+    const QPoint 中 = 取色点(画板.size());
+    画板.drawLine(中.x(), 0, 中.x(), 画板.height());
+    画板.drawLine(0, 中.y(), 画板.width(), 中.y());
+
+    const 颜色分量 分量 = 拆分颜色(C);
+    c.编辑框_红色->setText(QString::number(分量.红));
+    c.编辑框_绿色->setText(QString::number(分量.绿));
+    c.编辑框_蓝色->setText(QString::number(分量.蓝));
+
+    c.标签_色块->setVisible(true);
+    设置标签背景色(*c.标签_色块, C);
+}
+
+} // namespace qorv

@@ -1,0 +1,30 @@
+#pragma once
+// Pick mode: switched on by 按钮_开始 and off by the Alt+A hot key; while it is
+// on the main window keeps out of the pointer's way in the top corners.
+#include <QString>
+
+namespace qorv::platform {
+class ScreenSource;
+class Window;
+} // namespace qorv::platform
+
+namespace qorv {
+struct 程序值;
+struct 取色控件;
+
+inline const QString 左上 = QStringLiteral("左上");
+inline const QString 右上 = QStringLiteral("右上");
+inline const QString 居中 = QStringLiteral("居中");
+
+// Moves the window's outer frame to the top-left or top-right corner of the
+// screen, or centres it on the whole screen; any other text changes nothing.
+void 调整窗口位置(platform::Window &窗口, const QString &位置, const platform::ScreenSource &屏幕);
+
+// The click event of 按钮_开始.
+void 按钮_开始点击(程序值 &值, const platform::ScreenSource &屏幕, 取色控件 &c);
+// The feedback event of 反馈: Alt+A pressed.
+void 反馈_热键(程序值 &值, const platform::ScreenSource &屏幕, 取色控件 &c);
+// The pointer moved over the main window, over any of its controls or none.
+void 主界面鼠标移动(程序值 &值, const platform::ScreenSource &屏幕, 取色控件 &c);
+
+} // namespace qorv

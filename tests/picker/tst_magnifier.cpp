@@ -1,0 +1,236 @@
+// The magnifier tick against a scripted screen: where the enlarged screen
+// lands, what the canvas keeps, the colour read and how it is shown.
+#include "tst_picker.h"
+
+#include "picker/magnifier.h"
+#include "picker/magnifier_maths.h"
+#include "picker_fixture.h"
+#include "scripted_screen.h"
+
+#include <QTest>
+
+namespace qorv::test {
+namespace {
+
+constexpr QRgb 旧内容 = 0xff1234ee; // blue 0xEE occurs nowhere in 各不相同的画面
+constexpr QRgb 灰 = 0xff808080;
+
+const QImage &全屏画面()
+{
+    static const QImage img = 各不相同的画面({1920, 1080});
+    return img;
+}
+
+int 向下整除(int a, int b)
+{
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+// What the canvas must show after one tick: each screen pixel a 5 x 5 block
+// with the pointer's pixel at the centre, untouched pixels as before, and the
+// grey crosshair on top.
+QImage 应有画板(const QImage &屏幕, QSize 画板, QPoint 指针, QRgb 之前)
+{
+    const int 左 = int(-指针.x() * 5 + 画板.width() / 2.0);
+    const int 上 = int(-指针.y() * 5 + 画板.height() / 2.0);
+    QImage out(画板, QImage::Format_RGB32);
+    for (int cy = 0; cy < 画板.height(); ++cy)
+        for (int cx = 0; cx < 画板.width(); ++cx) {
+            const QPoint s(向下整除(cx - 左, 5), 向下整除(cy - 上, 5));
+            out.setPixel(cx, cy, 屏幕.valid(s) ? 屏幕.pixel(s) : 之前);
+        }
+    for (int cy = 0; cy < 画板.height(); ++cy)
+        out.setPixel(画板.width() / 2, cy, 灰);
+    for (int cx = 0; cx < 画板.width(); ++cx)
+        out.setPixel(cx, 画板.height() / 2, 灰);
+    return out;
+}
+
+QRgb 色块颜色(QLabel &swatch)
+{
+    const QImage shown = swatch.grab().toImage();
+    return shown.pixel(shown.width() / 2, shown.height() / 2);
+}
+
+QString 十六进制(QRgb rgb)
+{
+    return QStringLiteral("#%1").arg(qBlue(rgb) << 16 | qGreen(rgb) << 8 | qRed(rgb), 0, 16).toUpper();
+}
+
+} // namespace
+
+void MagnifierTest::offsets_data()
+{
+    QTest::addColumn<QPoint>("pointer");
+    QTest::addColumn<QSize>("canvas");
+    QTest::addColumn<QPoint>("offset");
+    QTest::addColumn<QRect>("reaching");
+
+    const QSize laid(152, 104);
+    // Columns x-16..x+15 and rows y-11..y+10 reach the laid-out canvas.
+    QTest::newRow("x=15 leaves column 0 bare") << QPoint(15, 500) << laid << QPoint(1, -2448) << QRect(0, 489, 31, 22);
+    QTest::newRow("x=16 covers") << QPoint(16, 500) << laid << QPoint(-4, -2448) << QRect(0, 489, 32, 22);
+    QTest::newRow("y=10 leaves row 0 bare") << QPoint(500, 10) << laid << QPoint(-2424, 2) << QRect(484, 0, 32, 21);
+    QTest::newRow("y=11 covers") << QPoint(500, 11) << laid << QPoint(-2424, -3) << QRect(484, 0, 32, 22);
+    QTest::newRow("origin") << QPoint(0, 0) << laid << QPoint(76, 52) << QRect(0, 0, 16, 11);
+    QTest::newRow("last pixel") << QPoint(1919, 1079) << laid << QPoint(-9519, -5343) << QRect(1903, 1068, 17, 12);
+    // A half truncated toward zero: one more than the floor when negative.
+    QTest::newRow("odd width 153, x=100") << QPoint(100, 50) << QSize(153, 104) << QPoint(-423, -198)
+                                          << QRect(84, 39, 32, 22);
+    QTest::newRow("odd width 153, x=15") << QPoint(15, 50) << QSize(153, 104) << QPoint(1, -198)
+                                         << QRect(0, 39, 31, 22);
+}
+
+void MagnifierTest::offsets()
+{
+    QFETCH(QPoint, pointer);
+    QFETCH(QSize, canvas);
+    QFETCH(QPoint, offset);
+    QFETCH(QRect, reaching);
+    QCOMPARE(放大图偏移(pointer, canvas, 5), offset);
+    QCOMPARE(可见屏幕区域(offset, canvas, {1920, 1080}, 5), reaching);
+}
+
+void MagnifierTest::tick_data()
+{
+    QTest::addColumn<QSize>("canvas");
+    QTest::addColumn<QPoint>("pointer");
+    QTest::addColumn<QPoint>("read"); // the screen pixel whose colour is shown
+
+    const QSize laid(152, 104);
+    QTest::newRow("inside") << laid << QPoint(100, 50) << QPoint(100, 50);
+    QTest::newRow("x=15") << laid << QPoint(15, 500) << QPoint(15, 500);
+    QTest::newRow("x=16") << laid << QPoint(16, 500) << QPoint(16, 500);
+    QTest::newRow("y=10") << laid << QPoint(700, 10) << QPoint(700, 10);
+    QTest::newRow("y=11") << laid << QPoint(700, 11) << QPoint(700, 11);
+    QTest::newRow("origin") << laid << QPoint(0, 0) << QPoint(0, 0);
+    QTest::newRow("last pixel") << laid << QPoint(1919, 1079) << QPoint(1919, 1079);
+    QTest::newRow("right edge, mid height") << laid << QPoint(1910, 540) << QPoint(1910, 540);
+    QTest::newRow("odd width, x=100") << QSize(153, 104) << QPoint(100, 50) << QPoint(99, 50);
+    QTest::newRow("odd width, x=15") << QSize(153, 104) << QPoint(15, 50) << QPoint(15, 50);
+    QTest::newRow("odd height, y=300") << QSize(152, 105) << QPoint(300, 300) << QPoint(300, 299);
+}
+
+void MagnifierTest::tick()
+{
+    QFETCH(QSize, canvas);
+    QFETCH(QPoint, pointer);
+    QFETCH(QPoint, read);
+
+    ScriptedScreen screen;
+    screen.picture = 全屏画面();
+    screen.pointerAt = pointer;
+    取色窗口 ui(canvas);
+    ui.旧画面(旧内容);
+
+    时钟_取色周期(ui.值, screen, ui.c);
+
+    QCOMPARE(ui.值.放大倍数, 5);
+    QCOMPARE(ui.c.窗口_主界面->windowTitle(), QStringLiteral("X:%1 Y:%2").arg(pointer.x()).arg(pointer.y()));
+    const QImage shown = ui.c.画板_大图->content().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shown, 应有画板(screen.picture, canvas, pointer, 旧内容));
+
+    // One small grab, never the whole screen.
+    QCOMPARE(screen.grabbed.size(), 1);
+    const QRect asked = screen.grabbed.first();
+    QVERIFY(screen.picture.rect().contains(asked));
+    QVERIFY(asked.width() <= canvas.width() / 5 + 2);
+    QVERIFY(asked.height() <= canvas.height() / 5 + 2);
+
+    const QRgb colour = screen.picture.pixel(read);
+    QCOMPARE(ui.c.编辑框_颜色值->text(), 十六进制(colour));
+    QCOMPARE(ui.c.编辑框_红色->text(), QString::number(qRed(colour)));
+    QCOMPARE(ui.c.编辑框_绿色->text(), QString::number(qGreen(colour)));
+    QCOMPARE(ui.c.编辑框_蓝色->text(), QString::number(qBlue(colour)));
+    QVERIFY(ui.c.标签_色块->isVisibleTo(ui.窗口.get()));
+    QCOMPARE(色块颜色(*ui.c.标签_色块), colour);
+}
+
+void MagnifierTest::sameAsWholeScreen_data()
+{
+    QTest::addColumn<QSize>("canvas");
+    QTest::addColumn<QPoint>("pointer");
+    const QSize laid(152, 104);
+    for (const QPoint p : {QPoint(0, 0), QPoint(1, 1), QPoint(15, 10), QPoint(16, 11), QPoint(960, 540),
+                           QPoint(1904, 1069), QPoint(1905, 1070), QPoint(1919, 0), QPoint(0, 1079),
+                           QPoint(1919, 1079)}) {
+        const QByteArray at = QByteArray::number(p.x()) + ',' + QByteArray::number(p.y());
+        QTest::newRow(("152x104 at " + at).constData()) << laid << p;
+        QTest::newRow(("153x105 at " + at).constData()) << QSize(153, 105) << p;
+    }
+}
+
+// The clipped grab gives every canvas pixel exactly what drawing the
+// enlarged whole screen gives, including what it leaves untouched.
+void MagnifierTest::sameAsWholeScreen()
+{
+    QFETCH(QSize, canvas);
+    QFETCH(QPoint, pointer);
+    ScriptedScreen screen;
+    screen.picture = 全屏画面();
+    platform::Canvas clipped, whole;
+    for (platform::Canvas *c : {&clipped, &whole}) {
+        c->resize(canvas);
+        // Earlier content with a pattern, so that any overwrite shows.
+        c->content() = 各不相同的画面(canvas).transformed(QTransform().rotate(180));
+    }
+    画放大图(clipped, screen, pointer, 5);
+    画放大图_整屏(whole, screen, pointer, 5);
+    QCOMPARE(clipped.content(), whole.content());
+}
+
+void MagnifierTest::colours_data()
+{
+    QTest::addColumn<QRgb>("colour");
+    QTest::addColumn<QString>("hex");
+    QTest::addColumn<QStringList>("rgb");
+
+    QTest::newRow("red") << qRgb(255, 0, 0) << "#FF" << QStringList{"255", "0", "0"};
+    QTest::newRow("white") << qRgb(255, 255, 255) << "#FFFFFF" << QStringList{"255", "255", "255"};
+    QTest::newRow("black") << qRgb(0, 0, 0) << "#0" << QStringList{"0", "0", "0"};
+    QTest::newRow("crosshair grey") << qRgb(128, 128, 128) << "#808080" << QStringList{"128", "128", "128"};
+    QTest::newRow("blue") << qRgb(0, 0, 255) << "#FF0000" << QStringList{"0", "0", "255"};
+    QTest::newRow("mixed") << qRgb(0x12, 0x34, 0x56) << "#563412" << QStringList{"18", "52", "86"};
+}
+
+void MagnifierTest::colours()
+{
+    QFETCH(QRgb, colour);
+    QFETCH(QString, hex);
+    QFETCH(QStringList, rgb);
+
+    ScriptedScreen screen;
+    screen.picture = QImage(64, 48, QImage::Format_RGB32);
+    screen.picture.fill(qRgb(40, 90, 160));
+    for (int y = 20; y < 30; ++y)
+        for (int x = 20; x < 30; ++x)
+            screen.picture.setPixel(x, y, colour);
+    screen.pointerAt = {25, 25};
+    取色窗口 ui;
+    // Twice: the first tick's crosshair sits on the pixel the second reads.
+    for (int i = 0; i < 2; ++i) {
+        时钟_取色周期(ui.值, screen, ui.c);
+        QCOMPARE(ui.c.编辑框_颜色值->text(), hex);
+        QCOMPARE((QStringList{ui.c.编辑框_红色->text(), ui.c.编辑框_绿色->text(), ui.c.编辑框_蓝色->text()}), rgb);
+        QCOMPARE(色块颜色(*ui.c.标签_色块), colour);
+    }
+}
+
+// A grab that yields nothing draws nothing: the canvas keeps what it showed
+// and the reading comes from there.
+void MagnifierTest::nothingGrabbed()
+{
+    ScriptedScreen screen;
+    screen.picture = 全屏画面();
+    screen.pointerAt = {300, 200};
+    取色窗口 ui;
+    ui.旧画面(旧内容);
+    screen.blank = true;
+    时钟_取色周期(ui.值, screen, ui.c);
+    QCOMPARE(ui.c.窗口_主界面->windowTitle(), QStringLiteral("X:300 Y:200"));
+    QCOMPARE(ui.c.画板_大图->content().pixel(10, 10), 旧内容);
+    QCOMPARE(ui.c.编辑框_颜色值->text(), QStringLiteral("#EE3412"));
+    QCOMPARE(ui.c.编辑框_蓝色->text(), QStringLiteral("238"));
+}
+
+} // namespace qorv::test

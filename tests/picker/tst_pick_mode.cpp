@@ -1,0 +1,183 @@
+// Pick mode switching and the main window dodging the pointer.
+#include "tst_picker.h"
+
+#include "picker/pick_mode.h"
+#include "picker_fixture.h"
+#include "platform/pointer_moves.h"
+#include "scripted_screen.h"
+
+#include <QScreen>
+#include <QTest>
+#include <QWindow>
+
+namespace qorv::test {
+namespace {
+
+// A screen `logicalWidth` window units wide, in device pixels.
+ScriptedScreen 屏幕(const 取色窗口 &ui, int logicalWidth)
+{
+    ScriptedScreen s;
+    const qreal dpr = ui.窗口->devicePixelRatio();
+    s.picture = QImage(QSize(qRound(logicalWidth * dpr), qRound(800 * dpr)), QImage::Format_RGB32);
+    return s;
+}
+
+QPoint 位置(const 取色窗口 &ui)
+{
+    return {ui.窗口->left(), ui.窗口->top()};
+}
+
+} // namespace
+
+void PickModeTest::startClicked()
+{
+    取色窗口 ui;
+    const ScriptedScreen screen = 屏幕(ui, 1280);
+    ui.窗口->move(300, 200);
+
+    按钮_开始点击(ui.值, screen, ui.c);
+    QCOMPARE(位置(ui), QPoint(0, 0));
+    QCOMPARE(ui.c.时钟_取色->period(), 50);
+    QVERIFY(ui.值.取色中);
+    QCOMPARE(ui.c.按钮_开始->text(), QStringLiteral("ALT+A键确认"));
+
+    // Sent to the right corner by the pointer, then clicked again: back left.
+    主界面鼠标移动(ui.值, screen, ui.c);
+    QCOMPARE(位置(ui), QPoint(1280 - 220, 0));
+    按钮_开始点击(ui.值, screen, ui.c);
+    QCOMPARE(位置(ui), QPoint(0, 0));
+    QCOMPARE(ui.c.时钟_取色->period(), 50);
+    QVERIFY(ui.值.取色中);
+    QCOMPARE(ui.c.按钮_开始->text(), QStringLiteral("ALT+A键确认"));
+}
+
+void PickModeTest::hotKey_data()
+{
+    QTest::addColumn<bool>("picking");
+    QTest::newRow("while picking") << true;
+    QTest::newRow("while off") << false;
+}
+
+void PickModeTest::hotKey()
+{
+    QFETCH(bool, picking);
+    取色窗口 ui;
+    const ScriptedScreen screen = 屏幕(ui, 1280);
+    if (picking)
+        按钮_开始点击(ui.值, screen, ui.c);
+    ui.窗口->move(0, 0);
+    // What the last tick left must stay.
+    ui.窗口->setWindowTitle(QStringLiteral("X:120 Y:45"));
+    ui.c.编辑框_颜色值->setText(QStringLiteral("#FF"));
+    ui.c.编辑框_红色->setText(QStringLiteral("255"));
+    ui.c.标签_色块->setVisible(true);
+
+    反馈_热键(ui.值, screen, ui.c);
+
+    // Centred on the whole screen the window is on.
+    const QRect area = ui.窗口->screen()->geometry();
+    QVERIFY(qAbs(ui.窗口->left() + ui.窗口->outerWidth() / 2 - area.center().x()) <= 1);
+    QVERIFY(qAbs(ui.窗口->top() + ui.窗口->outerHeight() / 2 - area.center().y()) <= 1);
+    QVERIFY(!ui.值.取色中);
+    QCOMPARE(ui.c.时钟_取色->period(), 0);
+    QVERIFY(!ui.c.时钟_取色->isActive());
+    QCOMPARE(ui.c.按钮_开始->text(), QStringLiteral("开始取色"));
+    QCOMPARE(ui.窗口->windowTitle(), QStringLiteral("X:120 Y:45"));
+    QCOMPARE(ui.c.编辑框_颜色值->text(), QStringLiteral("#FF"));
+    QCOMPARE(ui.c.编辑框_红色->text(), QStringLiteral("255"));
+    QVERIFY(ui.c.标签_色块->isVisibleTo(ui.窗口.get()));
+}
+
+void PickModeTest::pointerMoved_data()
+{
+    QTest::addColumn<bool>("picking");
+    QTest::addColumn<QPoint>("from");
+    QTest::addColumn<int>("screenWidth");
+    QTest::addColumn<int>("windowWidth");
+    QTest::addColumn<QPoint>("to");
+
+    QTest::newRow("off: stays") << false << QPoint(0, 0) << 1280 << 220 << QPoint(0, 0);
+    QTest::newRow("off, elsewhere: stays") << false << QPoint(37, 80) << 1280 << 220 << QPoint(37, 80);
+    QTest::newRow("left corner to right") << true << QPoint(0, 0) << 1280 << 220 << QPoint(1060, 0);
+    QTest::newRow("right corner to left") << true << QPoint(1060, 0) << 1280 << 220 << QPoint(0, 0);
+    QTest::newRow("dragged: to left, top 0") << true << QPoint(500, 300) << 1280 << 220 << QPoint(0, 0);
+    QTest::newRow("left 0 low down: to right, top 0") << true << QPoint(0, 300) << 1280 << 220 << QPoint(1060, 0);
+    QTest::newRow("screen as wide as window") << true << QPoint(0, 0) << 220 << 220 << QPoint(0, 0);
+    QTest::newRow("wider than screen: negative left") << true << QPoint(0, 0) << 200 << 220 << QPoint(-20, 0);
+    QTest::newRow("negative left: to left") << true << QPoint(-20, 40) << 200 << 220 << QPoint(0, 0);
+}
+
+void PickModeTest::pointerMoved()
+{
+    QFETCH(bool, picking);
+    QFETCH(QPoint, from);
+    QFETCH(int, screenWidth);
+    QFETCH(int, windowWidth);
+    QFETCH(QPoint, to);
+
+    取色窗口 ui;
+    ui.窗口->setFixedOuterSize({windowWidth, 291});
+    const ScriptedScreen screen = 屏幕(ui, screenWidth);
+    ui.值.取色中 = picking;
+    ui.窗口->move(from);
+    QCOMPARE(位置(ui), from);
+
+    主界面鼠标移动(ui.值, screen, ui.c);
+    QCOMPARE(位置(ui), to);
+    QCOMPARE(ui.值.取色中, picking);
+}
+
+void PickModeTest::unknownPlacement_data()
+{
+    QTest::addColumn<QString>("placement");
+    QTest::newRow("other corner") << QStringLiteral("右下");
+    QTest::newRow("trailing space") << QStringLiteral("左上 ");
+    QTest::newRow("empty") << QString();
+}
+
+void PickModeTest::unknownPlacement()
+{
+    QFETCH(QString, placement);
+    取色窗口 ui;
+    const ScriptedScreen screen = 屏幕(ui, 1280);
+    ui.窗口->move(123, 45);
+    调整窗口位置(*ui.窗口, placement, screen);
+    QCOMPARE(位置(ui), QPoint(123, 45));
+}
+
+// Moves over a button or an edit box count as moves over the window, and
+// each move counts once: twice would send the window there and back.
+void PickModeTest::movesOverControlsCountOnce()
+{
+    取色窗口 ui;
+    const ScriptedScreen screen = 屏幕(ui, 1280);
+    auto *moves = new platform::PointerMoves(ui.窗口.get());
+    int reported = 0;
+    QObject::connect(moves, &platform::PointerMoves::moved, ui.窗口.get(), [&] {
+        ++reported;
+        主界面鼠标移动(ui.值, screen, ui.c);
+    });
+    ui.窗口->show();
+    QVERIFY(QTest::qWaitForWindowExposed(ui.窗口.get()));
+    QWindow *native = ui.窗口->windowHandle();
+    auto over = [&](QWidget *w) { return w->mapTo(ui.窗口.get(), w->rect().center()); };
+
+    ui.值.取色中 = true;
+    ui.窗口->move(0, 0);
+    QTest::mouseMove(native, over(ui.c.按钮_开始));
+    QCOMPARE(reported, 1);
+    QCOMPARE(位置(ui), QPoint(1060, 0));
+    QTest::mouseMove(native, over(ui.c.编辑框_红色));
+    QCOMPARE(reported, 2);
+    QCOMPARE(位置(ui), QPoint(0, 0));
+    QTest::mouseMove(native, QPoint(3, 3)); // the bare window
+    QCOMPARE(reported, 3);
+    QCOMPARE(位置(ui), QPoint(1060, 0));
+
+    ui.值.取色中 = false;
+    QTest::mouseMove(native, over(ui.c.画板_大图));
+    QCOMPARE(reported, 4);
+    QCOMPARE(位置(ui), QPoint(1060, 0));
+}
+
+} // namespace qorv::test
