@@ -105,10 +105,11 @@ std::int32_t convertFile(const QString &sourcePath, const QString &destinationPa
         outcome = Encoded::OutOfMemory;
     }
     source.image = QImage();
-    if (outcome == Encoded::Ok && file.error() == QFileDevice::NoError)
+    const bool deviceFailed = outcome == Encoded::DeviceFailed || file.error() != QFileDevice::NoError;
+    if (outcome == Encoded::Ok && !deviceFailed)
         return file.commit() ? result::written : result::cannotWriteDestination;
     file.cancelWriting();
-    if (outcome == Encoded::DeviceFailed || file.error() != QFileDevice::NoError)
+    if (deviceFailed)
         return result::cannotWriteDestination;
     return outcome == Encoded::OutOfMemory ? result::outOfMemoryEncoding : result::encoderFailed;
 }
@@ -169,18 +170,12 @@ std::int32_t ImageConversionService::toPng(const QString &source, const QString 
     if (bitsPerPixel != 1 && bitsPerPixel != 8 && bitsPerPixel != 24 && bitsPerPixel != 32)
         return result::badArguments;
     return convertFile(source, destination, memoryLimit_, [bitsPerPixel](const QImage &src, QIODevice &out, MemoryBudget &budget) {
-        const PixelForm form = bitsPerPixel == 32 ? PixelForm::Rgba
-                               : bitsPerPixel == 24 ? PixelForm::Rgb
-                                                    : formOf(src);
-        const QImage image = inForm(src, form, budget);
-        if (image.isNull())
-            return Encoded::OutOfMemory;
         if (bitsPerPixel >= 24)
-            return viaQt(image, out, "png");
-        const qint64 reducedBytes = qint64(image.width()) * image.height() / (bitsPerPixel == 1 ? 8 : 1) + image.height() * 4;
-        if (!budget.take(reducedBytes))
+            return viaQt(inForm(src, bitsPerPixel == 32 ? PixelForm::Rgba : PixelForm::Rgb, budget), out, "png");
+        const qint64 pixels = qint64(src.width()) * src.height();
+        if (!budget.take(bitsPerPixel == 1 ? pixels / 8 + src.height() : pixels))
             return Encoded::OutOfMemory;
-        return viaQt(bitsPerPixel == 1 ? toBlackAndWhite(image) : toEightBits(image), out, "png");
+        return viaQt(bitsPerPixel == 1 ? toBlackAndWhite(src) : toEightBits(src), out, "png");
     });
 }
 

@@ -8,11 +8,21 @@ namespace qorv::convert {
 
 namespace {
 
+// Reading pixels where they lie avoids a full-size copy of a palette or
+// black-and-white source just to reduce it again.
+QRgb colourAt(const QImage &image, int x, int y)
+{
+    const QImage::Format f = image.format();
+    if (f == QImage::Format_RGB32 || f == QImage::Format_ARGB32)
+        return reinterpret_cast<const QRgb *>(image.constScanLine(y))[x];
+    return image.pixel(x, y);
+}
+
 std::uint8_t lumaAt(const QImage &image, int x, int y)
 {
     if (image.format() == QImage::Format_Grayscale8)
         return image.constScanLine(y)[x];
-    return luma(reinterpret_cast<const QRgb *>(image.constScanLine(y))[x]);
+    return luma(colourAt(image, x, y));
 }
 
 // The picture's palette, or an empty list past 256 colours.
@@ -20,14 +30,14 @@ QList<QRgb> exactPalette(const QImage &image, QHash<QRgb, int> &indexOf)
 {
     QList<QRgb> palette;
     for (int y = 0; y < image.height(); ++y) {
-        const auto *px = reinterpret_cast<const QRgb *>(image.constScanLine(y));
         for (int x = 0; x < image.width(); ++x) {
-            if (indexOf.contains(px[x]))
+            const QRgb c = colourAt(image, x, y);
+            if (indexOf.contains(c))
                 continue;
             if (palette.size() == 256)
                 return {};
-            indexOf.insert(px[x], int(palette.size()));
-            palette.append(px[x]);
+            indexOf.insert(c, int(palette.size()));
+            palette.append(c);
         }
     }
     return palette;
@@ -54,7 +64,7 @@ QImage toBlackAndWhite(const QImage &image)
 QImage toEightBits(const QImage &image)
 {
     QHash<QRgb, int> indexOf;
-    const QList<QRgb> palette = image.format() == QImage::Format_Grayscale8 ? QList<QRgb>() : exactPalette(image, indexOf);
+    const QList<QRgb> palette = formOf(image) == PixelForm::Grey ? QList<QRgb>() : exactPalette(image, indexOf);
     const bool indexed = !palette.isEmpty();
     QImage out(image.size(), indexed ? QImage::Format_Indexed8 : QImage::Format_Grayscale8);
     if (out.isNull())
@@ -64,8 +74,7 @@ QImage toEightBits(const QImage &image)
     for (int y = 0; y < image.height(); ++y) {
         std::uint8_t *line = out.scanLine(y);
         for (int x = 0; x < image.width(); ++x)
-            line[x] = indexed ? std::uint8_t(indexOf.value(reinterpret_cast<const QRgb *>(image.constScanLine(y))[x]))
-                              : lumaAt(image, x, y);
+            line[x] = indexed ? std::uint8_t(indexOf.value(colourAt(image, x, y))) : lumaAt(image, x, y);
     }
     return out;
 }

@@ -1,10 +1,12 @@
 #include "convert/source_image.h"
 
 #include "convert/conversion_service.h"
+#include "convert/jpeg_reader.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QTransform>
 
 #include <algorithm>
 #include <climits>
@@ -18,6 +20,30 @@ qint64 declaredBytes(QSize size, QImage::Format format)
 {
     const int bits = format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
     return qint64(size.width()) * size.height() * std::max(bits, 8) / 8;
+}
+
+// The orientation a camera recorded: mirror or flip first, then a quarter
+// turn clockwise.
+QImage oriented(const QImage &image, QImageIOHandler::Transformations t)
+{
+    if (t == QImageIOHandler::TransformationNone)
+        return image;
+    QImage result = image.mirrored(t & QImageIOHandler::TransformationMirror, t & QImageIOHandler::TransformationFlip);
+    return (t & QImageIOHandler::TransformationRotate90) ? result.transformed(QTransform().rotate(90)) : result;
+}
+
+SourceImage readJpeg(QFile &file, QImageIOHandler::Transformations orientation, qint64 memoryLimit)
+{
+    if (!file.seek(0))
+        return {result::cannotOpenSource, {}};
+    const QByteArray data = file.readAll();
+    QImage image;
+    switch (decodeJpeg(data, memoryLimit, image)) {
+    case JpegDecode::Ok: return {result::written, oriented(image, orientation)};
+    case JpegDecode::TooLarge: return {result::sourceTooLarge, {}};
+    case JpegDecode::Unreadable: break;
+    }
+    return {result::unreadableSource, {}};
 }
 
 } // namespace
@@ -45,6 +71,8 @@ SourceImage readSource(const QString &path, qint64 memoryLimit)
     if (size.isValid() && declaredBytes(size, reader.imageFormat()) > memoryLimit)
         return {result::sourceTooLarge, {}};
 
+    if (reader.format() == "jpeg")
+        return readJpeg(file, reader.transformation(), memoryLimit);
     QImage image;
     try {
         image = reader.read();

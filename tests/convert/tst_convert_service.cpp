@@ -1,0 +1,438 @@
+// The conversion service as the converter tab sees it: result codes, what
+// is left on disk after success and failure, and that every output can be
+// read back.
+#include "convert/conversion_service.h"
+#include "convert/pixel_forms.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <functional>
+
+using namespace qorv::convert;
+
+namespace {
+
+using Call = std::function<std::int32_t(ConversionService &, const QString &, const QString &)>;
+
+// The calls the converter tab makes, with its arguments, plus the variants.
+const QList<QPair<QString, Call>> &calls()
+{
+    static const QList<QPair<QString, Call>> list = {
+        {"sgi", [](ConversionService &s, const QString &a, const QString &b) { return s.toSgi(a, b); }},
+        {"pic", [](ConversionService &s, const QString &a, const QString &b) { return s.toPic(a, b); }},
+        {"pcx", [](ConversionService &s, const QString &a, const QString &b) { return s.toPcx(a, b); }},
+        {"pbm", [](ConversionService &s, const QString &a, const QString &b) { return s.toPbm(a, b); }},
+        {"pgm binary", [](ConversionService &s, const QString &a, const QString &b) { return s.toPgm(a, b, true); }},
+        {"pgm plain", [](ConversionService &s, const QString &a, const QString &b) { return s.toPgm(a, b, false); }},
+        {"bmp", [](ConversionService &s, const QString &a, const QString &b) { return s.toBmp(a, b); }},
+        {"tif", [](ConversionService &s, const QString &a, const QString &b) { return s.toTif(a, b, false); }},
+        {"tif lzw", [](ConversionService &s, const QString &a, const QString &b) { return s.toTif(a, b, true); }},
+        {"png 1", [](ConversionService &s, const QString &a, const QString &b) { return s.toPng(a, b, 1); }},
+        {"png 8", [](ConversionService &s, const QString &a, const QString &b) { return s.toPng(a, b, 8); }},
+        {"png 24", [](ConversionService &s, const QString &a, const QString &b) { return s.toPng(a, b, 24); }},
+        {"png 32", [](ConversionService &s, const QString &a, const QString &b) { return s.toPng(a, b, 32); }},
+        {"ppm binary", [](ConversionService &s, const QString &a, const QString &b) { return s.toPpm(a, b, true); }},
+        {"ppm plain", [](ConversionService &s, const QString &a, const QString &b) { return s.toPpm(a, b, false); }},
+        {"jpg", [](ConversionService &s, const QString &a, const QString &b) { return s.toJpg(a, b, false, 100, true, 0); }},
+        {"jpg progressive", [](ConversionService &s, const QString &a, const QString &b) { return s.toJpg(a, b, true, 100, false, 0); }},
+    };
+    return list;
+}
+
+Call callNamed(const QString &name)
+{
+    for (const auto &c : calls())
+        if (c.first == name)
+            return c.second;
+    qFatal("no call %s", qPrintable(name));
+}
+
+// Colourful, with runs and noise, so run-length coders see both.
+QImage sample(int w, int h, bool alpha)
+{
+    QImage img(w, h, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int noise = (x * 7919 + y * 104729) % 251;
+            const bool flat = x < w / 3;
+            img.setPixel(x, y, qRgba(flat ? 200 : noise, (x * 255) / std::max(1, w - 1), flat ? 17 : (y * 37) % 256,
+                                     alpha ? (x * 13 + y) % 256 : 255));
+        }
+    return img;
+}
+
+// What each target is expected to keep of an RGBA or RGB picture.
+QImage expectedReduction(const QImage &src, const QString &call)
+{
+    QImage rgb = src.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < rgb.height(); ++y)
+        for (int x = 0; x < rgb.width(); ++x) {
+            const QRgb c = rgb.pixel(x, y);
+            const int g = luma(c);
+            QRgb out = c;
+            if (call.startsWith("pbm") || call == "png 1")
+                out = isDark(std::uint8_t(g)) ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
+            else if (call.startsWith("pgm") || call == "png 8") // the sample has far more than 256 colours
+                out = qRgb(g, g, g);
+            else if (!(call == "sgi" || call == "pic" || call.startsWith("tif") || call == "png 32"))
+                out = qRgb(qRed(c), qGreen(c), qBlue(c));
+            rgb.setPixel(x, y, out);
+        }
+    return rgb;
+}
+
+double psnr(const QImage &a, const QImage &b)
+{
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            for (int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)})
+                sum += d * d;
+        }
+    const double mse = sum / (3.0 * a.width() * a.height());
+    return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+quint32 crc32(const QByteArray &data)
+{
+    quint32 crc = 0xffffffffu;
+    for (char ch : data) {
+        crc ^= std::uint8_t(ch);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void putBE32(QByteArray &data, int at, quint32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        data[at + i] = char(v >> (24 - 8 * i));
+}
+
+// A PNG whose header declares a size of its own choosing, CRC intact.
+QByteArray pngDeclaring(int w, int h)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImage(4, 4, QImage::Format_RGB32).save(&buffer, "png");
+    putBE32(png, 16, quint32(w));
+    putBE32(png, 20, quint32(h));
+    putBE32(png, 29, crc32(png.mid(12, 17)));
+    return png;
+}
+
+// A JPEG whose frame header declares the given size.
+QByteArray jpegDeclaring(int w, int h)
+{
+    QByteArray jpg;
+    QBuffer buffer(&jpg);
+    buffer.open(QIODevice::WriteOnly);
+    QImage(16, 16, QImage::Format_RGB32).save(&buffer, "jpg");
+    const int sof = int(jpg.indexOf("\xff\xc0"));
+    jpg[sof + 5] = char(h >> 8);
+    jpg[sof + 6] = char(h);
+    jpg[sof + 7] = char(w >> 8);
+    jpg[sof + 8] = char(w);
+    return jpg;
+}
+
+} // namespace
+
+class TestConvertService : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+    QString path(const QString &name) const { return dir_.filePath(name); }
+    QString samplePath_;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir_.isValid());
+        samplePath_ = path("sample.png");
+        QVERIFY(sample(67, 41, true).save(samplePath_));
+        writeBytes(path("words.png"), "just some words\n");
+        QVERIFY(QImage(70000, 1, QImage::Format_RGB32).save(path("wide.png")));
+        // Black and white, 512x500: Qt's readers count every picture at 4
+        // bytes a pixel against the limit (1,024,000 bytes, inside 1 MiB);
+        // the picture itself takes 32,000, and a 32-bit working copy on top
+        // of that does not fit.
+        QImage bw(512, 500, QImage::Format_Mono);
+        bw.setColorTable({qRgb(0, 0, 0), qRgb(255, 0, 0)});
+        bw.fill(1);
+        QVERIFY(bw.save(path("mono.png")));
+    }
+
+    void everyTargetKeepsWhatItPromises_data()
+    {
+        QTest::addColumn<QString>("call");
+        for (const auto &c : calls())
+            QTest::newRow(qPrintable(c.first)) << c.first;
+    }
+
+    // Converted, converted again to PNG by the service itself (so every
+    // output is a valid source) and compared with the documented reduction.
+    void everyTargetKeepsWhatItPromises()
+    {
+        QFETCH(QString, call);
+        ImageConversionService service;
+        const QString out = path("out-" + call);
+        QCOMPARE(callNamed(call)(service, samplePath_, out), result::written);
+        const QString back = path("back-" + call + ".png");
+        QCOMPARE(service.toPng(out, back, 32), result::written);
+
+        const QImage original(samplePath_);
+        const QImage decoded = QImage(back).convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(decoded.size(), original.size());
+        if (call.startsWith("tif")) {
+            // Qt's TIFF reader premultiplies alpha: colours under low alpha
+            // come back as exact as premultiplied 8 bits hold them.
+            QCOMPARE(decoded.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                     original.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+            return;
+        }
+        if (call.startsWith("jpg")) {
+            QVERIFY2(psnr(decoded, original) >= 45.0, qPrintable(QString::number(psnr(decoded, original))));
+            return;
+        }
+        QCOMPARE(decoded, expectedReduction(original, call));
+    }
+
+    void jpegSettingsReachTheFile_data()
+    {
+        QTest::addColumn<bool>("progressive");
+        QTest::addColumn<int>("quality");
+        QTest::addColumn<bool>("optimise");
+        QTest::addColumn<int>("smoothing");
+        QTest::newRow("the tab's call") << false << 100 << true << 0;
+        QTest::newRow("progressive") << true << 80 << false << 0;
+        QTest::newRow("quality 90 keeps colour resolution") << false << 90 << false << 0;
+        QTest::newRow("quality 89 halves it") << false << 89 << false << 0;
+        QTest::newRow("quality 0") << false << 0 << false << 0;
+        QTest::newRow("smoothing") << false << 75 << false << 100;
+    }
+
+    // Start-of-frame marker and luma sampling factors from the file itself;
+    // optimised tables and smoothing must change the bytes.
+    void jpegSettingsReachTheFile()
+    {
+        QFETCH(bool, progressive);
+        QFETCH(int, quality);
+        QFETCH(bool, optimise);
+        QFETCH(int, smoothing);
+        ImageConversionService service;
+        const QString out = path("settings.jpg");
+        const QString plain = path("settings-plain.jpg");
+        QCOMPARE(service.toJpg(samplePath_, out, progressive, quality, optimise, smoothing), result::written);
+        QCOMPARE(service.toJpg(samplePath_, plain, progressive, quality, false, 0), result::written);
+        const QByteArray jpg = bytesOf(out);
+        const qsizetype sof = jpg.indexOf(progressive ? "\xff\xc2" : "\xff\xc0");
+        QVERIFY(sof > 0);
+        QVERIFY(!jpg.contains(progressive ? "\xff\xc0" : "\xff\xc2"));
+        QCOMPARE(int(std::uint8_t(jpg[sof + 11])), quality >= 90 ? 0x11 : 0x22);
+        if (optimise)
+            QVERIFY(jpg.size() < bytesOf(plain).size());
+        if (smoothing > 0)
+            QVERIFY(jpg != bytesOf(plain));
+        QCOMPARE(QImage(out).size(), QSize(67, 41));
+    }
+
+    void resultCodes_data()
+    {
+        QTest::addColumn<QByteArray>("sourceBytes"); // empty with sourceName "-" means none is made
+        QTest::addColumn<QString>("sourceName");
+        QTest::addColumn<QString>("destination");
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<int>("expected");
+
+        const QByteArray png = bytesOf(samplePath_);
+        QByteArray jpg;
+        {
+            QBuffer b(&jpg);
+            b.open(QIODevice::WriteOnly);
+            sample(64, 64, false).save(&b, "jpg", 90);
+        }
+        QTest::newRow("written") << png << "ok.png" << "ok.ppm" << "ppm binary" << 1;
+        QTest::newRow("missing source") << QByteArray() << "-" << "x.ppm" << "ppm binary" << -1;
+        QTest::newRow("source is a folder") << QByteArray() << "." << "x.ppm" << "ppm binary" << -1;
+        QTest::newRow("empty source") << QByteArray() << "empty.png" << "x.ppm" << "ppm binary" << -3;
+        QTest::newRow("text named .png") << QByteArray("just some words\n") << "words.png" << "x.ppm" << "ppm binary" << -3;
+        QTest::newRow("truncated png") << png.left(png.size() / 2) << "cut.png" << "x.ppm" << "ppm binary" << -3;
+        QTest::newRow("truncated jpeg") << jpg.left(jpg.size() / 2) << "cut.jpg" << "x.ppm" << "ppm binary" << -3;
+        QTest::newRow("jpeg missing its last bytes") << jpg.left(jpg.size() - 2) << "end.jpg" << "x.ppm" << "ppm binary" << -3;
+        QTest::newRow("png declares 100000x100000") << pngDeclaring(100000, 100000) << "huge.png" << "x.ppm" << "ppm binary" << -2;
+        QTest::newRow("jpeg declares 60000x60000") << jpegDeclaring(60000, 60000) << "huge.jpg" << "x.ppm" << "ppm binary" << -2;
+        QTest::newRow("destination folder missing") << png << "ok.png" << "no/such/dir/x.ppm" << "ppm binary" << 0;
+        QTest::newRow("destination is a folder") << png << "ok.png" << "." << "ppm binary" << 0;
+        QTest::newRow("empty destination") << png << "ok.png" << "" << "ppm binary" << 0;
+    }
+
+    void resultCodes()
+    {
+        QFETCH(QByteArray, sourceBytes);
+        QFETCH(QString, sourceName);
+        QFETCH(QString, destination);
+        QFETCH(QString, call);
+        QFETCH(int, expected);
+        const QString src = sourceName == "-" ? path("does-not-exist.png") : path(sourceName);
+        if (sourceName != "-" && sourceName != ".")
+            writeBytes(src, sourceBytes);
+        const QString dst = destination.isEmpty() ? QString() : path(destination);
+        ImageConversionService service;
+        QCOMPARE(callNamed(call)(service, src, dst), expected);
+    }
+
+    void argumentsOutOfRange_data()
+    {
+        QTest::addColumn<int>("bits");
+        QTest::addColumn<int>("quality");
+        QTest::addColumn<int>("smoothing");
+        QTest::newRow("png 0 bits") << 0 << 50 << 0;
+        QTest::newRow("png 16 bits") << 16 << 50 << 0;
+        QTest::newRow("jpg quality -1") << 24 << -1 << 0;
+        QTest::newRow("jpg quality 101") << 24 << 101 << 0;
+        QTest::newRow("jpg smoothing -1") << 24 << 100 << -1;
+        QTest::newRow("jpg smoothing 101") << 24 << 100 << 101;
+    }
+
+    // Refused before the source is even looked at: a missing source still
+    // answers -7, and nothing is written.
+    void argumentsOutOfRange()
+    {
+        QFETCH(int, bits);
+        QFETCH(int, quality);
+        QFETCH(int, smoothing);
+        ImageConversionService service;
+        const QString dst = path("args.out");
+        for (const QString &src : {samplePath_, path("missing.png")}) {
+            const bool pngCase = bits != 24;
+            const std::int32_t code = pngCase ? service.toPng(src, dst, bits) : service.toJpg(src, dst, false, quality, true, smoothing);
+            QCOMPARE(code, result::badArguments);
+        }
+        QVERIFY(!QFile::exists(dst));
+    }
+
+    void widerThanTheFormatHolds_data()
+    {
+        QTest::addColumn<QString>("call");
+        for (const char *c : {"jpg", "pcx", "sgi", "pic"})
+            QTest::newRow(c) << QString(c);
+    }
+
+    void widerThanTheFormatHolds()
+    {
+        QFETCH(QString, call);
+        ImageConversionService service;
+        QCOMPARE(callNamed(call)(service, path("wide.png"), path("wide.out")), result::encoderFailed);
+    }
+
+    void memoryLimit()
+    {
+        const QString mono = path("mono.png");
+        ImageConversionService small(qint64(1) << 20);
+        QCOMPARE(small.toPng(mono, path("m1.png"), 32), result::outOfMemoryEncoding);
+        QCOMPARE(small.toPng(mono, path("m1.png"), 1), result::written);
+        QCOMPARE(small.toPng(path("m1.png"), path("m2.png"), 24), result::outOfMemoryEncoding);
+        QVERIFY(QImage(1000, 1000, QImage::Format_RGB32).save(path("colour.png")));
+        QCOMPARE(small.toPpm(path("colour.png"), path("m3.ppm"), true), result::sourceTooLarge);
+    }
+
+    void failureLeavesDestinationAlone_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("unreadable source") << "words.png" << "png 24" << -3;
+        QTest::newRow("encoder fails") << "wide.png" << "jpg" << -4;
+        QTest::newRow("out of memory while encoding") << "mono.png" << "png 32" << -6;
+    }
+
+    void failureLeavesDestinationAlone()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, call);
+        QFETCH(int, expected);
+        QDir folder(path("keep"));
+        QVERIFY(folder.mkpath("."));
+        const QString dst = folder.filePath("precious.out");
+        writeBytes(dst, "the user's own file");
+        ImageConversionService service(source == "mono.png" ? qint64(1) << 20 : ImageConversionService::defaultMemoryLimit);
+        QCOMPARE(callNamed(call)(service, path(source), dst), expected);
+        QCOMPARE(bytesOf(dst), QByteArray("the user's own file"));
+        QCOMPARE(folder.entryList(QDir::Files | QDir::Hidden), QStringList{"precious.out"});
+    }
+
+    void sourceIsDestination()
+    {
+        const QString same = path("same.img");
+        QVERIFY(QFile::copy(samplePath_, same));
+        ImageConversionService service;
+        QCOMPARE(service.toPcx(same, same), result::written);
+        QCOMPARE(QImageReader(same).format(), QByteArray("pcx"));
+        QCOMPARE(QImage(same).convertToFormat(QImage::Format_ARGB32), expectedReduction(QImage(samplePath_), "pcx"));
+    }
+
+    // Locks are advisory here; the service never writes into the existing
+    // file but puts a new one in its place, so whoever holds the old file
+    // open keeps its content intact.
+    void heldDestinationKeepsItsOldContent()
+    {
+        const QString dst = path("held.bmp");
+        writeBytes(dst, "old content");
+        QFile holder(dst);
+        QVERIFY(holder.open(QIODevice::ReadOnly));
+        QCOMPARE(::flock(holder.handle(), LOCK_EX | LOCK_NB), 0);
+        ImageConversionService service;
+        QCOMPARE(service.toBmp(samplePath_, dst), result::written);
+        QCOMPARE(holder.readAll(), QByteArray("old content"));
+        QCOMPARE(QImage(dst).size(), QSize(67, 41));
+    }
+
+    void fullDisk()
+    {
+        if (::geteuid() != 0)
+            QSKIP("mounting a small file system needs root");
+        const QString mount = path("small-disk");
+        QVERIFY(QDir().mkpath(mount));
+        if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=64k", "tmpfs", mount}) != 0)
+            QSKIP("cannot mount a tmpfs here");
+        const auto unmount = qScopeGuard([&] { QProcess::execute("umount", {mount}); });
+        const QString dst = mount + "/photo.ppm";
+        writeBytes(dst, "kept");
+        QVERIFY(sample(400, 300, false).save(path("big.png")));
+        ImageConversionService service;
+        QCOMPARE(service.toPpm(path("big.png"), dst, false), result::cannotWriteDestination);
+        QCOMPARE(bytesOf(dst), QByteArray("kept"));
+        QCOMPARE(QDir(mount).entryList(QDir::Files | QDir::Hidden), QStringList{"photo.ppm"});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConvertService)
+#include "tst_convert_service.moc"
