@@ -3,18 +3,27 @@
 #include <QApplication>
 #include <QFont>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 namespace qorv {
 
 void 准备应用程序(QApplication &app)
 {
     app.setApplicationName(QStringLiteral("Qorvinel"));
-    app.setApplicationDisplayName(QStringLiteral("Qorvinel"));
+    // No display name: Qt would append it to every window title ("X:120 Y:45 —
+    // Qorvinel"), and the picker's title must read exactly the coordinates.
+    // Untitled windows and message boxes fall back to the application name.
     app.setDesktopFileName(QStringLiteral("qorvinel"));
     app.setWindowIcon(QIcon(QStringLiteral(":/qorvinel.png")));
     // The main window stays alive while hidden during a capture; only its
     // destruction ends the program.
     app.setQuitOnLastWindowClosed(false);
+
+    // The interface is Chinese, so are Qt's own dialogs and buttons.
+    auto *qtTexts = new QTranslator(&app);
+    if (qtTexts->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(qtTexts);
 
     // The layout was drawn for 12-pixel characters of a Chinese interface
     // face, whose Latin letters are narrower than most Western sans faces'.

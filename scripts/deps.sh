@@ -7,7 +7,7 @@ packages=(
   # build
   cmake g++ ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
   libxcb1-dev libx11-xcb-dev libjpeg62-turbo-dev
-  qt6-image-formats-plugins qt6-qpa-plugins
+  qt6-image-formats-plugins qt6-qpa-plugins qt6-translations-l10n
   # sanitizers and fuzzing
   clang libclang-rt-14-dev
   # fonts: the interface is Chinese
