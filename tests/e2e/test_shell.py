@@ -136,6 +136,32 @@ class AboutAndSkinTest(unittest.TestCase):
             finally:
                 shutil.rmtree(tmp, ignore_errors=True)
 
+    SKIN_BACKGROUND = (0x23, 0x27, 0x2e)
+
+    def client_background(self, d, win):
+        # A point of the main window's client area that no control covers.
+        x, y, w, h = d.geometry(win)
+        return d.pixel(x + 3, y + h - 3)
+
+    def test_installed_program_finds_its_skin_from_anywhere(self):
+        build = os.path.dirname(qorvinel_binary())
+        tmp = tempfile.mkdtemp()
+        try:
+            prefix = os.path.join(tmp, 'prefix')
+            subprocess.run(['cmake', '--install', build, '--prefix', prefix], check=True,
+                           capture_output=True)
+            for path in ('bin/qorvinel', 'share/qorvinel/skin/black.she', 'share/applications/qorvinel.desktop',
+                         'share/icons/hicolor/32x32/apps/qorvinel.png'):
+                self.assertTrue(os.path.exists(os.path.join(prefix, path)), path)
+            with Desktop(accessibility=False) as d:
+                # Started the way a desktop menu starts it: from a folder with no skin in it.
+                app = d.start_qorvinel(cwd=tmp, binary=os.path.join(prefix, 'bin', 'qorvinel'))
+                self.assertEqual(self.client_background(d, app.main_window), self.SKIN_BACKGROUND)
+                d.key('Escape', window=app.main_window)
+                self.assertEqual(app.wait_exit(10), 0)
+        finally:
+            shutil.rmtree(tmp, ignore_errors=True)
+
     def test_without_any_skin_or_opener_it_still_works(self):
         with Desktop(accessibility=False) as d:
             tmp = tempfile.mkdtemp()
@@ -146,6 +172,8 @@ class AboutAndSkinTest(unittest.TestCase):
                 app = d.start_qorvinel(cwd=tmp, binary=binary, env={'PATH': '/nonexistent'})
                 self.assertEqual(d.frame_geometry(app.main_window), (50, 50, 220, 291))
                 self.assertEqual(len([x for x in d.find_windows() if d.window_pid(x) == app.proc.pid]), 1)
+                # The default look, not the skin's.
+                self.assertNotEqual(self.client_background(d, app.main_window), self.SKIN_BACKGROUND)
                 d.key('Escape', window=app.main_window)
                 self.assertEqual(app.wait_exit(10), 0)
             finally:
