@@ -229,6 +229,9 @@ void 建立主界面(主界面 &ui, const QString &email)
     pal.setColor(QPalette::Window, Qt::black);
     c.窗口_截屏->setPalette(pal);
     c.窗口_截屏->setAutoFillBackground(true);
+    // Black whatever the skin gives every other widget: the overlay's colour
+    // is what dims the frozen screen. Only this window, not its dialogs.
+    c.窗口_截屏->setStyleSheet(QString::fromUtf8("QWidget#窗口_截屏 { background-color: #000000; }"));
     c.画板_截屏 = place<platform::Canvas>(c.窗口_截屏, "画板_截屏", 16, 16, 56, 56);
     c.画板_截屏->setThinBorder(true);
     c.画板_截屏->setBackgroundColour(颜色(0xEC, 0xEC, 0xEC));
