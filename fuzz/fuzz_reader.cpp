@@ -1,0 +1,60 @@
+// libFuzzer harness for one of our image readers, chosen at build time by
+// QORV_FUZZ_HANDLER (PcxHandler, SgiHandler or PicHandler). Whatever the
+// reader accepts is written back and read again, so the writer and the
+// reader of what the writer produces are exercised too.
+#include "convert/image_formats.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
+
+#include <cstdint>
+#include <cstdlib>
+
+using Handler = qorv::convert::QORV_FUZZ_HANDLER;
+
+namespace {
+
+bool readFrom(QByteArray &bytes, QImage &image)
+{
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    Handler handler;
+    handler.setDevice(&buffer);
+    if (!handler.canRead())
+        return false;
+    const QSize declared = handler.option(QImageIOHandler::Size).toSize();
+    if (!handler.read(&image))
+        return false;
+    // The size the header announced is the size decoded.
+    if (image.size() != declared)
+        std::abort();
+    return true;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
+{
+    // Keeps a lying header from spending the fuzzer's memory on pixels.
+    static const bool limited = [] { QImageReader::setAllocationLimit(64); return true; }();
+    (void)limited;
+
+    QByteArray input = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
+    QImage image;
+    if (!readFrom(input, image))
+        return 0;
+
+    QByteArray written;
+    QBuffer out(&written);
+    out.open(QIODevice::WriteOnly);
+    Handler writer;
+    writer.setDevice(&out);
+    if (!writer.write(image))
+        std::abort();
+    out.close();
+    QImage again;
+    if (!readFrom(written, again) || again.size() != image.size())
+        std::abort();
+    return 0;
+}

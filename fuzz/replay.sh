@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds the reader fuzz harnesses with clang and runs each once over its
+# committed corpus (fuzz/corpus/<format>/): no new inputs are generated, so
+# the result is the same every time. Any crash, sanitizer report or abort
+# fails the script.
+#
+#   fuzz/replay.sh [build folder]     (default: ../build-fuzz beside the checkout)
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(dirname "$here")
+build=${1:-$(dirname "$root")/build-fuzz}
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_COMPILER=clang++ -DQORV_FUZZ=ON >/dev/null
+cmake --build "$build" -j2 --target qorv_convert_fuzz_pcx qorv_convert_fuzz_sgi qorv_convert_fuzz_pic
+
+for format in pcx sgi pic; do
+  mapfile -t inputs < <(find "$here/corpus/$format" -type f | sort)
+  if ((${#inputs[@]} == 0)); then
+    echo "no corpus for $format" >&2
+    exit 1
+  fi
+  echo "replaying ${#inputs[@]} $format inputs"
+  "$build/fuzz/qorv_convert_fuzz_$format" "${inputs[@]}" >"$build/fuzz/replay-$format.log" 2>&1 ||
+    { tail -40 "$build/fuzz/replay-$format.log"; exit 1; }
+done
+echo "all corpora replayed cleanly"
