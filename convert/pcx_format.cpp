@@ -257,12 +257,14 @@ bool PcxHandler::write(const QImage &source)
 {
     const bool grey = formOf(source) == PixelForm::Grey;
     const QImage image = toForm(source, grey ? PixelForm::Grey : PixelForm::Rgb);
-    if (image.isNull() || image.width() > 0xffff || image.height() > 0xffff)
+    // Lines are an even number of bytes, counted in 16 bits: 65534 columns
+    // at most.
+    if (image.isNull() || image.width() > 0xfffe || image.height() > 0xffff)
         return false;
 
     const int width = image.width();
     const int planes = grey ? 1 : 3;
-    const int bytesPerLine = (width + 1) & ~1; // lines are an even number of bytes
+    const int bytesPerLine = (width + 1) & ~1;
     ByteWriter out(device());
     out.put(0x0A);
     out.put(5); // version with a 256-colour palette
