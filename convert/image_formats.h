@@ -6,13 +6,47 @@
 #pragma once
 
 #include <QImageIOHandler>
+#include <QVariant>
 
 namespace qorv::convert {
 
-// Shared shape of the three handlers: options answered from the header only.
-class OwnFormatHandler : public QImageIOHandler {
+// A format's coder: header peek (without consuming), read and write.
+// CodecHandler turns one into a QImageIOHandler.
+template<typename Codec>
+class CodecHandler final : public QImageIOHandler {
 public:
+    static bool canRead(QIODevice *device)
+    {
+        QSize size;
+        QImage::Format format;
+        return device && Codec::peek(device, size, format);
+    }
+
+    bool canRead() const override
+    {
+        if (!canRead(device()))
+            return false;
+        setFormat(Codec::name);
+        return true;
+    }
+
+    bool read(QImage *image) override { return Codec::read(device(), image); }
+    bool write(const QImage &image) override { return Codec::write(device(), image); }
     bool supportsOption(ImageOption option) const override { return option == Size || option == ImageFormat; }
+
+    // Answered from the header alone.
+    QVariant option(ImageOption option) const override
+    {
+        QSize size;
+        QImage::Format format;
+        if (!device() || !Codec::peek(device(), size, format))
+            return {};
+        if (option == Size)
+            return size;
+        if (option == ImageFormat)
+            return format;
+        return {};
+    }
 };
 
 // PCX (version 5): reads 1-, 2-, 4- and 8-bit palette pictures, 1-bit
@@ -20,25 +54,21 @@ public:
 // planes, run-length encoded or not. Writes grey pictures as 8-bit with a
 // grey palette and everything else as 24-bit in three planes, run-length
 // encoded; alpha is dropped.
-class PcxHandler final : public OwnFormatHandler {
-public:
-    bool canRead() const override;
-    bool read(QImage *image) override;
-    bool write(const QImage &image) override;
-    QVariant option(ImageOption option) const override;
-    static bool canRead(QIODevice *device);
+struct PcxCodec {
+    static constexpr const char *name = "pcx";
+    static bool peek(QIODevice *device, QSize &size, QImage::Format &format);
+    static bool read(QIODevice *device, QImage *image);
+    static bool write(QIODevice *device, const QImage &image);
 };
 
 // SGI image file (magic 474): reads one to four channels of 8 or 16 bits,
 // verbatim or run-length encoded. Writes 8-bit run-length encoded grey
 // (1 channel), RGB (3) or RGBA (4).
-class SgiHandler final : public OwnFormatHandler {
-public:
-    bool canRead() const override;
-    bool read(QImage *image) override;
-    bool write(const QImage &image) override;
-    QVariant option(ImageOption option) const override;
-    static bool canRead(QIODevice *device);
+struct SgiCodec {
+    static constexpr const char *name = "sgi";
+    static bool peek(QIODevice *device, QSize &size, QImage::Format &format);
+    static bool read(QIODevice *device, QImage *image);
+    static bool write(QIODevice *device, const QImage &image);
 };
 
 // Softimage PIC (magic 0x5380F634, id "PICT"): reads 8-bit channel packets,
@@ -46,13 +76,15 @@ public:
 // green, blue and alpha split over the packets in any way. Writes a mixed
 // run-length RGB packet, chained to a mixed run-length alpha packet when the
 // picture has alpha.
-class PicHandler final : public OwnFormatHandler {
-public:
-    bool canRead() const override;
-    bool read(QImage *image) override;
-    bool write(const QImage &image) override;
-    QVariant option(ImageOption option) const override;
-    static bool canRead(QIODevice *device);
+struct PicCodec {
+    static constexpr const char *name = "pic";
+    static bool peek(QIODevice *device, QSize &size, QImage::Format &format);
+    static bool read(QIODevice *device, QImage *image);
+    static bool write(QIODevice *device, const QImage &image);
 };
+
+using PcxHandler = CodecHandler<PcxCodec>;
+using SgiHandler = CodecHandler<SgiCodec>;
+using PicHandler = CodecHandler<PicCodec>;
 
 } // namespace qorv::convert

@@ -3,8 +3,6 @@
 #include "convert/byte_stream.h"
 #include "convert/pixel_forms.h"
 
-#include <QVariant>
-
 #include <array>
 #include <cmath>
 #include <vector>
@@ -51,6 +49,15 @@ bool parseHeader(const std::uint8_t *h, PcxHeader &out)
     out.palette16 = h + 16;
     return isSupportedLayout(out.bitsPerPixel, out.planes)
            && qint64(out.bytesPerLine) * 8 >= qint64(out.width) * out.bitsPerPixel;
+}
+
+bool isTrueColour(const PcxHeader &h) { return h.bitsPerPixel == 8 && h.planes >= 3; }
+
+QImage::Format formatFor(const PcxHeader &h)
+{
+    if (!isTrueColour(h))
+        return QImage::Format_Indexed8;
+    return h.planes == 4 ? QImage::Format_ARGB32 : QImage::Format_RGB32;
 }
 
 bool peekHeader(QIODevice *device, PcxHeader &out, QByteArray &storage)
@@ -153,7 +160,7 @@ QList<QRgb> tailPalette(QIODevice *device)
 void unpackLine(const PcxHeader &h, const std::uint8_t *line, QImage &image, int y)
 {
     const qsizetype bpl = h.bytesPerLine;
-    if (h.bitsPerPixel == 8 && h.planes >= 3) {
+    if (isTrueColour(h)) {
         auto *out = reinterpret_cast<QRgb *>(image.scanLine(y));
         for (int x = 0; x < h.width; ++x) {
             const int alpha = h.planes == 4 ? line[3 * bpl + x] : 255;
@@ -205,36 +212,30 @@ int dotsPerInch(int dotsPerMeter)
 
 } // namespace
 
-bool PcxHandler::canRead(QIODevice *device)
+bool PcxCodec::peek(QIODevice *device, QSize &size, QImage::Format &format)
 {
     PcxHeader h;
     QByteArray storage;
-    return peekHeader(device, h, storage);
-}
-
-bool PcxHandler::canRead() const
-{
-    if (!canRead(device()))
+    if (!peekHeader(device, h, storage))
         return false;
-    setFormat("pcx");
+    size = QSize(h.width, h.height);
+    format = formatFor(h);
     return true;
 }
 
-bool PcxHandler::read(QImage *image)
+bool PcxCodec::read(QIODevice *device, QImage *image)
 {
     std::array<std::uint8_t, headerSize> raw{};
     PcxHeader h;
-    if (device()->read(reinterpret_cast<char *>(raw.data()), headerSize) != headerSize || !parseHeader(raw.data(), h))
+    if (device->read(reinterpret_cast<char *>(raw.data()), headerSize) != headerSize || !parseHeader(raw.data(), h))
         return false;
 
-    const bool trueColour = h.bitsPerPixel == 8 && h.planes >= 3;
-    const QImage::Format format = !trueColour ? QImage::Format_Indexed8
-                                  : h.planes == 4 ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+    const bool trueColour = isTrueColour(h);
     QImage result;
-    if (!QImageIOHandler::allocateImage(QSize(h.width, h.height), format, &result))
+    if (!QImageIOHandler::allocateImage(QSize(h.width, h.height), formatFor(h), &result))
         return false;
 
-    ByteReader in(device());
+    ByteReader in(device);
     RunDecoder decoder(in, h.runLength);
     std::vector<std::uint8_t> line(size_t(h.bytesPerLine) * size_t(h.planes));
     for (int y = 0; y < h.height; ++y) {
@@ -244,7 +245,7 @@ bool PcxHandler::read(QImage *image)
     }
 
     if (h.bitsPerPixel == 8 && h.planes == 1)
-        result.setColorTable(tailPalette(device()));
+        result.setColorTable(tailPalette(device));
     else if (h.bitsPerPixel == 1 && h.planes == 1)
         result.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
     else if (!trueColour)
@@ -253,7 +254,7 @@ bool PcxHandler::read(QImage *image)
     return true;
 }
 
-bool PcxHandler::write(const QImage &source)
+bool PcxCodec::write(QIODevice *device, const QImage &source)
 {
     const bool grey = formOf(source) == PixelForm::Grey;
     const QImage image = toForm(source, grey ? PixelForm::Grey : PixelForm::Rgb);
@@ -265,7 +266,7 @@ bool PcxHandler::write(const QImage &source)
     const int width = image.width();
     const int planes = grey ? 1 : 3;
     const int bytesPerLine = (width + 1) & ~1;
-    ByteWriter out(device());
+    ByteWriter out(device);
     out.put(0x0A);
     out.put(5); // version with a 256-colour palette
     out.put(1); // run-length encoded
@@ -305,22 +306,6 @@ bool PcxHandler::write(const QImage &source)
                 out.put(std::uint8_t(i));
     }
     return out.flush();
-}
-
-QVariant PcxHandler::option(ImageOption option) const
-{
-    PcxHeader h;
-    QByteArray storage;
-    if (!peekHeader(device(), h, storage))
-        return {};
-    if (option == Size)
-        return QSize(h.width, h.height);
-    if (option == ImageFormat) {
-        if (h.bitsPerPixel == 8 && h.planes >= 3)
-            return h.planes == 4 ? QImage::Format_ARGB32 : QImage::Format_RGB32;
-        return QImage::Format_Indexed8;
-    }
-    return {};
 }
 
 } // namespace qorv::convert

@@ -3,8 +3,6 @@
 #include "convert/byte_stream.h"
 #include "convert/pixel_forms.h"
 
-#include <QVariant>
-
 #include <bit>
 #include <vector>
 
@@ -162,24 +160,20 @@ void putFloatBE(ByteWriter &out, float v) { out.putU32BE(std::bit_cast<std::uint
 
 } // namespace
 
-bool PicHandler::canRead(QIODevice *device)
+bool PicCodec::peek(QIODevice *device, QSize &size, QImage::Format &format)
 {
     PicHeader h;
-    return peekHeader(device, h);
-}
-
-bool PicHandler::canRead() const
-{
-    if (!canRead(device()))
+    if (!peekHeader(device, h))
         return false;
-    setFormat("pic");
+    size = QSize(h.width, h.height);
+    format = h.hasAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
     return true;
 }
 
-bool PicHandler::read(QImage *image)
+bool PicCodec::read(QIODevice *device, QImage *image)
 {
     PicHeader h;
-    if (!peekHeader(device(), h))
+    if (!peekHeader(device, h))
         return false;
     QImage result;
     const QImage::Format format = h.hasAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
@@ -187,10 +181,10 @@ bool PicHandler::read(QImage *image)
         return false;
     result.fill(qRgba(0, 0, 0, 255));
     const qint64 dataStart = headerSize + packetSize * qint64(h.packets.size());
-    if (device()->read(dataStart).size() != dataStart)
+    if (device->read(dataStart).size() != dataStart)
         return false;
 
-    ByteReader in(device());
+    ByteReader in(device);
     std::vector<std::uint8_t> line(size_t(h.width) * 4);
     for (int y = 0; y < h.height; ++y) {
         auto *px = reinterpret_cast<QRgb *>(result.scanLine(y));
@@ -204,7 +198,7 @@ bool PicHandler::read(QImage *image)
     return true;
 }
 
-bool PicHandler::write(const QImage &source)
+bool PicCodec::write(QIODevice *device, const QImage &source)
 {
     const PixelForm form = formOf(source);
     const QImage image = toForm(source, form);
@@ -213,7 +207,7 @@ bool PicHandler::write(const QImage &source)
     const bool alpha = form == PixelForm::Rgba;
     const int width = image.width();
 
-    ByteWriter out(device());
+    ByteWriter out(device);
     out.putU32BE(picMagic);
     putFloatBE(out, 3.71f);
     char comment[80] = "Qorvinel";
@@ -250,18 +244,6 @@ bool PicHandler::write(const QImage &source)
             encodeMixed(out, a.data(), width, 1);
     }
     return out.flush();
-}
-
-QVariant PicHandler::option(ImageOption option) const
-{
-    PicHeader h;
-    if (!peekHeader(device(), h))
-        return {};
-    if (option == Size)
-        return QSize(h.width, h.height);
-    if (option == ImageFormat)
-        return h.hasAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
-    return {};
 }
 
 } // namespace qorv::convert

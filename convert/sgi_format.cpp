@@ -3,8 +3,6 @@
 #include "convert/byte_stream.h"
 #include "convert/pixel_forms.h"
 
-#include <QVariant>
-
 #include <array>
 #include <limits>
 #include <vector>
@@ -197,48 +195,44 @@ void extractChannel(const QImage &image, int line, int channel, std::uint8_t *ro
 
 } // namespace
 
-bool SgiHandler::canRead(QIODevice *device)
+bool SgiCodec::peek(QIODevice *device, QSize &size, QImage::Format &format)
 {
     SgiHeader h;
-    return peekHeader(device, h);
-}
-
-bool SgiHandler::canRead() const
-{
-    if (!canRead(device()))
+    if (!peekHeader(device, h))
         return false;
-    setFormat("sgi");
+    size = QSize(h.width, h.height);
+    format = formatFor(h.channels);
     return true;
 }
 
-bool SgiHandler::read(QImage *image)
+bool SgiCodec::read(QIODevice *device, QImage *image)
 {
     std::array<std::uint8_t, headerSize> raw{};
     SgiHeader h;
-    if (device()->read(reinterpret_cast<char *>(raw.data()), headerSize) != headerSize || !parseHeader(raw.data(), h))
+    if (device->read(reinterpret_cast<char *>(raw.data()), headerSize) != headerSize || !parseHeader(raw.data(), h))
         return false;
     QImage result;
     if (!QImageIOHandler::allocateImage(QSize(h.width, h.height), formatFor(h.channels), &result))
         return false;
     if (h.channels != 1)
         result.fill(qRgba(0, 0, 0, 255));
-    if (!(h.runLength ? readRunLength(device(), h, result) : readVerbatim(device(), h, result)))
+    if (!(h.runLength ? readRunLength(device, h, result) : readVerbatim(device, h, result)))
         return false;
     *image = result;
     return true;
 }
 
-bool SgiHandler::write(const QImage &source)
+bool SgiCodec::write(QIODevice *device, const QImage &source)
 {
     const PixelForm form = formOf(source);
     const QImage image = toForm(source, form);
-    if (image.isNull() || image.width() > 0xffff || image.height() > 0xffff || device()->isSequential())
+    if (image.isNull() || image.width() > 0xffff || image.height() > 0xffff || device->isSequential())
         return false;
     const int channels = form == PixelForm::Grey ? 1 : form == PixelForm::Rgb ? 3 : 4;
     const int width = image.width();
     const int height = image.height();
 
-    ByteWriter out(device());
+    ByteWriter out(device);
     const qint64 base = out.position();
     out.putU16BE(sgiMagic);
     out.put(1); // run-length encoded
@@ -280,18 +274,6 @@ bool SgiHandler::write(const QImage &source)
     for (std::uint32_t l : lengths)
         out.putU32BE(l);
     return out.seek(end) && out.flush();
-}
-
-QVariant SgiHandler::option(ImageOption option) const
-{
-    SgiHeader h;
-    if (!peekHeader(device(), h))
-        return {};
-    if (option == Size)
-        return QSize(h.width, h.height);
-    if (option == ImageFormat)
-        return formatFor(h.channels);
-    return {};
 }
 
 } // namespace qorv::convert

@@ -36,8 +36,13 @@ bool readFrom(QByteArray &bytes, QImage &image)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
 {
-    // Keeps a lying header from spending the fuzzer's memory on pixels.
-    static const bool limited = [] { QImageReader::setAllocationLimit(64); return true; }();
+    // Keeps a lying header from spending the fuzzer's memory on pixels, and
+    // Qt's warning about each refusal out of the fuzzer's log.
+    static const bool limited = [] {
+        QImageReader::setAllocationLimit(64);
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+        return true;
+    }();
     (void)limited;
 
     QByteArray input = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));

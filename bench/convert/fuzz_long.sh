@@ -19,7 +19,7 @@ for format in pcx sgi pic; do
   mkdir -p "$work/$format"
   log="$work/fuzz-$format.log"
   (cd "$work" && "$build/fuzz/qorv_convert_fuzz_$format" "$work/$format" "$root/fuzz/corpus/$format" \
-    -max_total_time="$seconds" -rss_limit_mb=2048 -max_len=65536 \
+    -max_total_time="$seconds" -print_final_stats=1 -rss_limit_mb=2048 -max_len=65536 \
     -artifact_prefix="$work/$format-" >"$log" 2>&1) || true
   runs=$(grep -Eo 'stat::number_of_executed_units: [0-9]+' "$log" | awk '{print $2}' | tail -1)
   [ -n "$runs" ] || runs=$(grep -Eo '^#[0-9]+' "$log" | tail -1 | tr -d '#')
