@@ -1,0 +1,149 @@
+#include "rig.h"
+
+#include "app/bindings.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+namespace rig {
+namespace {
+
+qorv::platform::Window *window(const char *name)
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        auto *win = qobject_cast<qorv::platform::Window *>(w);
+        if (win && win->objectName() == QString::fromUtf8(name) && !win->isBeingDestroyed())
+            return win;
+    }
+    return nullptr;
+}
+
+void send(QWidget *w, QEvent::Type type, Qt::MouseButton b, Qt::MouseButtons held, QPoint pos)
+{
+    QMouseEvent ev(type, QPointF(pos), QPointF(w->mapToGlobal(pos)), b, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &ev);
+}
+
+} // namespace
+
+QImage pattern(QSize size)
+{
+    QImage img(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            img.setPixel(x, y, qRgb(x & 0xff, y & 0xff, (x * 7 + y * 13) & 0xff));
+    return img;
+}
+
+Rig::Rig()
+{
+    qorv::创建起点(值);
+    auto s = std::make_unique<ScriptedScreen>();
+    auto m = std::make_unique<ScriptedMessages>();
+    auto d = std::make_unique<ScriptedDialogs>();
+    screen = s.get();
+    messages = m.get();
+    dialogs = d.get();
+    服务.屏幕 = std::move(s);
+    服务.消息框 = std::move(m);
+    服务.文件对话框 = std::move(d);
+    qorv::建立主界面(ui, QStringLiteral("test@example.org"));
+    qorv::绑定截图(值, 服务, ui);
+    ui.窗口_主界面->show();
+}
+
+Rig::~Rig()
+{
+    delete ui.窗口_主界面;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    qorv::释放起点(值);
+}
+
+qorv::platform::Window *Rig::frozen() const { return window("窗口_全屏"); }
+qorv::platform::Window *Rig::overlay() const { return window("窗口_截屏"); }
+
+qorv::platform::Canvas *Rig::frozenCanvas() const
+{
+    auto *w = frozen();
+    return w ? w->findChild<qorv::platform::Canvas *>(QString::fromUtf8("画板_全屏画板")) : nullptr;
+}
+
+qorv::platform::Canvas *Rig::selection() const
+{
+    auto *w = overlay();
+    return w ? w->findChild<qorv::platform::Canvas *>(QString::fromUtf8("画板_截屏")) : nullptr;
+}
+
+bool Rig::capture(const std::function<void()> &during)
+{
+    // Polled without blocking: the capture's own 100 ms wait runs timers too.
+    bool opened = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!overlay() || !overlay()->isVisible())
+            return;
+        poll.stop();
+        opened = true;
+        during();
+        if (overlay())
+            esc();
+    });
+    poll.start();
+    QTimer::singleShot(10000, &poll, [&] {
+        // Never opened, or `during` left a modal loop open: end the capture.
+        poll.stop();
+        if (overlay())
+            overlay()->destroyWindow();
+    });
+    ui.截图.按钮_截图->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return opened;
+}
+
+void Rig::press(QWidget *w, Qt::MouseButton b, QPoint pos)
+{
+    send(w, QEvent::MouseButtonPress, b, b, pos);
+}
+
+void Rig::release(QWidget *w, Qt::MouseButton b, QPoint pos)
+{
+    send(w, QEvent::MouseButtonRelease, b, Qt::NoButton, pos);
+}
+
+void Rig::postRelease(QWidget *w, QPoint pos)
+{
+    QCoreApplication::postEvent(w, new QMouseEvent(QEvent::MouseButtonRelease, QPointF(pos), QPointF(pos),
+                                                   Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+}
+
+void Rig::move(QPoint screenPos)
+{
+    screen->pointerAt = screenPos;
+    send(overlay(), QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, screenPos);
+}
+
+void Rig::doubleClick(QWidget *w, QPoint pos)
+{
+    send(w, QEvent::MouseButtonDblClick, Qt::LeftButton, Qt::LeftButton, pos);
+}
+
+void Rig::esc()
+{
+    QKeyEvent ev(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(overlay(), &ev);
+}
+
+void Rig::drag(QPoint from, const QList<QPoint> &to)
+{
+    press(overlay(), Qt::LeftButton, from);
+    for (QPoint p : to)
+        move(p);
+    release(overlay(), Qt::LeftButton, to.isEmpty() ? from : to.last());
+}
+
+} // namespace rig

@@ -1,0 +1,95 @@
+#pragma once
+// The real main window and capture windows, bound as the program binds them,
+// over a scripted screen, message boxes and file dialogs.
+#include "app/layout.h"
+#include "app/services.h"
+#include "platform/canvas.h"
+#include "platform/window.h"
+#include "shared/values.h"
+
+#include <QImage>
+#include <QStringList>
+
+#include <functional>
+
+namespace rig {
+
+// A screen of known pixels: every pixel differs from its neighbours, so a
+// picture shifted by one pixel shows.
+QImage pattern(QSize size);
+
+class ScriptedScreen final : public qorv::platform::ScreenSource
+{
+public:
+    QImage picture = pattern({320, 200});
+    QPoint pointerAt;
+    QSize size() const override { return picture.size(); }
+    QImage grab(const QRect &r) const override { return picture.copy(r); }
+    QPoint pointer() const override { return pointerAt; }
+};
+
+class ScriptedMessages final : public qorv::platform::MessageBoxes
+{
+public:
+    QStringList shown;
+    // Runs while a box is up, with its text.
+    std::function<void(const QString &)> whileShown;
+    void show(QWidget *, const QString &text, const QString & = {}) override
+    {
+        shown << text;
+        if (whileShown)
+            whileShown(text);
+    }
+};
+
+class ScriptedDialogs final : public qorv::platform::FileDialogs
+{
+public:
+    // The file the user picks; empty for a cancel.
+    QString answer;
+    int shown = 0;
+    qorv::platform::FileDialog lastSettings;
+    bool show(QWidget *, qorv::platform::FileDialog &d) override
+    {
+        ++shown;
+        lastSettings = d;
+        if (answer.isEmpty())
+            return false;
+        d.fileName = answer;
+        return true;
+    }
+};
+
+struct Rig {
+    qorv::程序值 值;
+    qorv::服务 服务;
+    qorv::主界面 ui;
+    ScriptedScreen *screen;
+    ScriptedMessages *messages;
+    ScriptedDialogs *dialogs;
+
+    Rig();
+    ~Rig();
+
+    // The capture windows while a capture is open, else null.
+    qorv::platform::Window *frozen() const;
+    qorv::platform::Window *overlay() const;
+    qorv::platform::Canvas *frozenCanvas() const;
+    qorv::platform::Canvas *selection() const;
+
+    // Clicks 按钮_截图 and runs `during` once the dimmed screen is up. Ends
+    // the capture with Esc if `during` left it open. False if it never opened.
+    bool capture(const std::function<void()> &during);
+
+    // Events as the window system would deliver them.
+    void press(QWidget *w, Qt::MouseButton b, QPoint pos);
+    void release(QWidget *w, Qt::MouseButton b, QPoint pos);
+    void postRelease(QWidget *w, QPoint pos);
+    void move(QPoint screenPos);
+    void doubleClick(QWidget *w, QPoint pos);
+    void esc();
+    // Left press at `from`, moves through `to`, left release.
+    void drag(QPoint from, const QList<QPoint> &to);
+};
+
+} // namespace rig
