@@ -9,7 +9,7 @@ cd "$here"
 bash scripts/deps.sh
 
 bash scripts/build.sh "$here/build"
-ctest --test-dir "$here/build" -L unit --output-on-failure -j"$(nproc)"
+ctest --test-dir "$here/build" -LE e2e --output-on-failure -j"$(nproc)"
 ctest --test-dir "$here/build" -L e2e --output-on-failure -j1
 
 bash scripts/build.sh "$here/build-asan" -DQORV_SANITIZE=ON

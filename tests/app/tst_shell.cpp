@@ -70,7 +70,7 @@ private slots:
         QFETCH(int, answer);
         QList<HotKeyCall> log;
         程序值 值;
-        服务 s;
+        服务 s = 本机服务();
         s.热键 = std::make_unique<ScriptedHotKeys>(log, answer);
         QStringList opened;
         s.打开网址 = [&](const QString &a) { opened << a; return true; };
