@@ -2,6 +2,8 @@
 // runs it (grabbing only the pixels that reach the canvas) against the same
 // tick grabbing the whole screen, plus resident memory over 10,000 ticks.
 // Run it through run_picker_bench.py, which gives it an Xvfb of each size.
+//
+// usage: bench_picker_tick [rounds [memory-ticks]]   (defaults 10 and 10000)
 #include "app/layout.h"
 #include "picker/magnifier.h"
 #include "platform/screen.h"
@@ -20,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -73,6 +76,10 @@ void runTicks(int n, 程序值 &值, const platform::ScreenSource &屏幕, 取�
     for (int i = 0; i < n; ++i) {
         QCursor::setPos(int(rng.bounded(screen.width())), int(rng.bounded(screen.height())));
         QCoreApplication::processEvents();
+        // The server answers in order: without this round trip the tick's
+        // first request would wait for the warp and the last repaint, which
+        // in the program are long done 50 ms later when the timer fires.
+        (void)屏幕.size();
         t.start();
         时钟_取色周期(值, 屏幕, c, 画法);
         const qint64 tickNs = t.nsecsElapsed();
@@ -114,6 +121,8 @@ int main(int argc, char *argv[])
         QThread::msleep(10);
     }
 
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    const int memoryTicks = argc > 2 ? std::max(0, std::atoi(argv[2])) : 10000;
     QRandomGenerator rng(42);
     取色控件 &c = ui.取色;
     runTicks(100, 值, *屏幕, c, 画放大图, rng, screen, nullptr); // warm-up
@@ -121,13 +130,13 @@ int main(int argc, char *argv[])
 
     // Interleaved rounds, so that both ways see the same conditions.
     Samples clipped, whole;
-    for (int round = 0; round < 10; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         runTicks(200, 值, *屏幕, c, 画放大图, rng, screen, &clipped);
         runTicks(20, 值, *屏幕, c, 画放大图_整屏, rng, screen, &whole);
     }
 
     const long before = residentKiB();
-    runTicks(10000, 值, *屏幕, c, 画放大图, rng, screen, nullptr);
+    runTicks(memoryTicks, 值, *屏幕, c, 画放大图, rng, screen, nullptr);
     const long after = residentKiB();
 
     std::printf("screen %dx%d\n", screen.width(), screen.height());
@@ -135,8 +144,8 @@ int main(int argc, char *argv[])
     report("tick (whole screen)", whole);
     std::printf("  whole-screen / clipped median: %.1f x\n",
                 percentile(whole.tick, 0.5) / percentile(clipped.tick, 0.5));
-    std::printf("  resident memory: %ld KiB at start, %ld KiB before 10000 ticks, %ld KiB after, growth %ld KiB\n",
-                rssAtStart, before, after, after - before);
+    std::printf("  resident memory: %ld KiB at start, %ld KiB before %d ticks, %ld KiB after, growth %ld KiB\n",
+                rssAtStart, before, memoryTicks, after, after - before);
     std::printf("RESULT %dx%d clipped_median_ms=%.4f clipped_p95_ms=%.4f whole_median_ms=%.4f "
                 "whole_p95_ms=%.4f rss_growth_kib=%ld\n",
                 screen.width(), screen.height(), percentile(clipped.tick, 0.5), percentile(clipped.tick, 0.95),
