@@ -6,6 +6,7 @@
 #include "convert/pixel_forms.h"
 #include "convert/png_reduction.h"
 #include "convert/source_image.h"
+#include "convert/tiff_writer.h"
 
 #include <QImageWriter>
 #include <QSaveFile>
@@ -161,7 +162,10 @@ std::int32_t ImageConversionService::toBmp(const QString &source, const QString 
 std::int32_t ImageConversionService::toTif(const QString &source, const QString &destination, bool compress)
 {
     return convertFile(source, destination, memoryLimit_, [compress](const QImage &src, QIODevice &out, MemoryBudget &budget) {
-        return viaQt(inForm(src, formOf(src), budget), out, "tiff", compress ? 1 : 0); // 1 = LZW
+        const QImage image = inForm(src, formOf(src), budget);
+        if (compress || image.isNull())
+            return viaQt(image, out, "tiff", 1); // 1 = LZW
+        return writeUncompressedTiff(out, image) ? Encoded::Ok : Encoded::EncoderFailed;
     });
 }
 

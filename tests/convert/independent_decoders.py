@@ -188,6 +188,12 @@ def make_sources(folder, cli):
             convert(cli, [fmt], os.path.join(folder, f"{name}.png"), path)
             truth = kde_plugin if fmt == "pic" else pillow
             sources.append((f"our {name} {fmt}", path, lambda p=path, t=truth: t(p)))
+    # Large enough for several TIFF strips.
+    big = Image.new("RGBA", (410, 300))
+    big.putdata([(x % 256, y % 256, (x * y) % 256, (x + y) % 256) for y in range(300) for x in range(410)])
+    path = os.path.join(folder, "big.png")
+    big.save(path)
+    sources.append(("big.png", path, lambda p=path: pillow(p)))
     return sources
 
 
@@ -224,11 +230,11 @@ def premultiplied(px):
     return [((r * a + 127) // 255, (g * a + 127) // 255, (b * a + 127) // 255, a) for r, g, b, a in px]
 
 
-def check(output, ext, kind, want, loose_alpha=False):
+def check(output, ext, kind, want, size_wanted, loose_alpha=False):
     problems = []
     for decoder_name, decode in DECODERS[ext]:
         size, got, has_alpha = decode(output)
-        if size != (W, H):
+        if size != size_wanted:
             problems.append(f"{decoder_name}: size {size}")
             continue
         target = want if has_alpha else [(r, g, b, 255) for r, g, b, _ in want]
@@ -251,7 +257,7 @@ def main():
         failures = []
         checked = 0
         for source_name, path, truth_of in make_sources(folder, cli):
-            _, truth, _ = truth_of()
+            size, truth, _ = truth_of()
             # Qt's TIFF reader premultiplies alpha, so colours under low
             # alpha come back only as exact as premultiplied 8 bits hold
             # them; only targets that keep alpha can be held to that.
@@ -259,10 +265,12 @@ def main():
             for target, (args, ext, kind) in TARGETS.items():
                 if loose_alpha and kind != "rgba":
                     continue
+                if source_name == "big.png" and not target.startswith("tif"):
+                    continue
                 output = os.path.join(folder, "out." + ext)
                 try:
                     convert(cli, args, path, output)
-                    problems = check(output, ext, kind, expected(truth, kind), loose_alpha)
+                    problems = check(output, ext, kind, expected(truth, kind), size, loose_alpha)
                 except (RuntimeError, subprocess.CalledProcessError) as e:
                     problems = [str(e)]
                 checked += 1
