@@ -41,14 +41,38 @@ public:
 
     QImage grab(const QRect &region) const override
     {
+        if (region.isEmpty() || region.x() < 0 || region.y() < 0)
+            return grabClipped(region);
+        // The common case, a region inside the screen, costs one round trip;
+        // the server refuses a region that reaches past the screen's edge.
+        if (QImage img = fetch(region); !img.isNull())
+            return img;
+        return grabClipped(region);
+    }
+
+    QPoint pointer() const override
+    {
+        Reply<xcb_query_pointer_reply_t> p(
+            xcb_query_pointer_reply(c_, xcb_query_pointer(c_, screen_->root), nullptr));
+        return p ? QPoint(p->root_x, p->root_y) : QPoint();
+    }
+
+private:
+    QImage grabClipped(const QRect &region) const
+    {
         const QRect r = region.intersected(QRect(QPoint(0, 0), size()));
-        if (r.isEmpty())
-            return {};
+        return r.isEmpty() ? QImage() : fetch(r);
+    }
+
+    QImage fetch(const QRect &r) const
+    {
+        xcb_generic_error_t *error = nullptr;
         Reply<xcb_get_image_reply_t> img(xcb_get_image_reply(
             c_,
             xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, screen_->root, int16_t(r.x()), int16_t(r.y()),
                           uint16_t(r.width()), uint16_t(r.height()), ~0u),
-            nullptr));
+            &error));
+        std::free(error); // taken here, so it is not reported as a stray X error
         if (!img)
             return {};
         if (img->depth != 24 && img->depth != 32)
@@ -64,14 +88,6 @@ public:
         return out;
     }
 
-    QPoint pointer() const override
-    {
-        Reply<xcb_query_pointer_reply_t> p(
-            xcb_query_pointer_reply(c_, xcb_query_pointer(c_, screen_->root), nullptr));
-        return p ? QPoint(p->root_x, p->root_y) : QPoint();
-    }
-
-private:
     // Unusual visuals: let Qt convert, at the cost of a whole-screen grab.
     static QImage fallback(const QRect &r)
     {
