@@ -86,6 +86,29 @@ class HotKeyTest(unittest.TestCase):
             self.assertEqual(app.wait_exit(10), 0)
             self.assertTrue(grab_alt_a(d.display_name))
 
+    def test_alt_a_arrives_with_lock_keys_on_and_another_program_focused(self):
+        with Desktop() as d:
+            app = d.start_qorvinel()
+            start = app.control('按钮_开始')
+            x, y, w, h = start['extents']
+            d.click(x + w // 2, y + h // 2)  # pick mode on: the window parks top left
+            wait_for(lambda: d.frame_geometry(app.main_window)[:2] == (0, 0), 5, what='window at top left')
+            other = d.focus_window()
+            root = d.dpy.screen().root
+            for lock, mask in (('Num_Lock', X.Mod2Mask), ('Caps_Lock', X.LockMask)):
+                d.xdotool('key', lock)
+                self.assertTrue(root.query_pointer().mask & mask, '%s is on' % lock)
+                d.activate(other)
+                d.xdotool('windowmove', app.main_window, 300, 300)  # somewhere neither centred nor parked
+                wait_for(lambda: d.frame_geometry(app.main_window)[:2] != (0, 0), 5)
+                # Not --clearmodifiers: that would switch the lock keys off for the press.
+                d.xdotool('key', 'alt+a')
+                centred = ((d.width - 220) // 2, (d.height - 291) // 2)
+                wait_for(lambda: d.frame_geometry(app.main_window)[:2] == centred, 5,
+                         what='window centred by Alt+A with %s on' % lock)
+            d.key('Escape', window=app.main_window)
+            self.assertEqual(app.wait_exit(10), 0)
+
     def test_starts_and_ends_quietly_when_alt_a_is_taken(self):
         with Desktop(accessibility=False) as d:
             holder = xdisplay.Display(d.display_name)
