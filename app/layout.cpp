@@ -142,6 +142,19 @@ void 建立关于页(主界面 &ui, QWidget *p, const QString &email)
     ui.软件制作 = button(box, "软件制作", 35, 158, 96, 24, "软件制作");
 }
 
+// A capture window: no frame, no title, on top, closed by Esc.
+platform::Window *无框窗口(const char *name, const QRect &geometry)
+{
+    auto *w = new platform::Window;
+    w->setObjectName(QString::fromUtf8(name));
+    w->setWindowTitle(QString());
+    w->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    w->setAlwaysOnTop(true);
+    w->setEscCloses(true);
+    w->setGeometry(geometry);
+    return w;
+}
+
 } // namespace
 
 QFont 粗体()
@@ -203,13 +216,7 @@ void 建立主界面(主界面 &ui, const QString &email)
 全屏窗口控件 建立全屏窗口()
 {
     全屏窗口控件 c;
-    c.窗口_全屏 = new platform::Window;
-    c.窗口_全屏->setObjectName(QString::fromUtf8("窗口_全屏"));
-    c.窗口_全屏->setWindowTitle(QString());
-    c.窗口_全屏->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    c.窗口_全屏->setAlwaysOnTop(true);
-    c.窗口_全屏->setEscCloses(true);
-    c.窗口_全屏->setGeometry(50, 50, 110, 95);
+    c.窗口_全屏 = 无框窗口("窗口_全屏", QRect(50, 50, 110, 95));
     c.画板_全屏画板 = place<platform::Canvas>(c.窗口_全屏, "画板_全屏画板", 7, 7, 33, 33);
     c.画板_全屏画板->setThinBorder(false);
     return c;
@@ -218,13 +225,7 @@ void 建立主界面(主界面 &ui, const QString &email)
 截屏窗口控件 建立截屏窗口()
 {
     截屏窗口控件 c;
-    c.窗口_截屏 = new platform::Window;
-    c.窗口_截屏->setObjectName(QString::fromUtf8("窗口_截屏"));
-    c.窗口_截屏->setWindowTitle(QString());
-    c.窗口_截屏->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    c.窗口_截屏->setAlwaysOnTop(true);
-    c.窗口_截屏->setEscCloses(true);
-    c.窗口_截屏->setGeometry(50, 50, 305, 262);
+    c.窗口_截屏 = 无框窗口("窗口_截屏", QRect(50, 50, 305, 262));
     QPalette pal = c.窗口_截屏->palette();
     pal.setColor(QPalette::Window, Qt::black);
     c.窗口_截屏->setPalette(pal);

@@ -1,5 +1,6 @@
 // Screen pixels and pointer position straight from the X server: device
 // pixels, no scale factor, and only the region asked for is transferred.
+#include "platform/xcb_reply.h"
 #include "platform/screen.h"
 
 #include <QCursor>
@@ -14,11 +15,8 @@
 namespace qorv::platform {
 namespace {
 
-struct FreeDeleter {
-    void operator()(void *p) const { std::free(p); }
-};
 template <typename T>
-using Reply = std::unique_ptr<T, FreeDeleter>;
+using Reply = XcbReply<T>;
 
 class XcbScreen final : public ScreenSource
 {

@@ -1,4 +1,5 @@
 // Stay-on-top and compositor detection through the EWMH protocol on X11.
+#include "platform/xcb_reply.h"
 #include "platform/window_effects.h"
 
 #include <QGuiApplication>
@@ -13,11 +14,8 @@
 namespace qorv::platform {
 namespace {
 
-struct FreeDeleter {
-    void operator()(void *p) const { std::free(p); }
-};
 template <typename T>
-using Reply = std::unique_ptr<T, FreeDeleter>;
+using Reply = XcbReply<T>;
 
 xcb_connection_t *connection()
 {
