@@ -4,12 +4,12 @@
 # the result is the same every time. Any crash, sanitizer report or abort
 # fails the script.
 #
-#   fuzz/replay.sh [build folder]     (default: ../build-fuzz beside the checkout)
+#   fuzz/replay.sh [build folder]     (default: build-fuzz in the checkout)
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
-build=${1:-$(dirname "$root")/build-fuzz}
+build=${1:-$root/build-fuzz}
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DQORV_FUZZ=ON >/dev/null
