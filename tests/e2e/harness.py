@@ -334,9 +334,9 @@ class Desktop:
     def colour_window(self, rects, background=(64, 64, 64)):
         """A full-screen desktop-type window below every other one, painting
         [(x, y, w, h, (r, g, b)), ...] at those screen positions."""
-        spec = json.dumps({'rects': rects, 'background': background,
+        request = json.dumps({'rects': rects, 'background': background,
                            'size': [self.width, self.height]})
-        p = self._start([sys.executable, os.path.abspath(__file__), '--paint', spec], 'painter')
+        p = self._start([sys.executable, os.path.abspath(__file__), '--paint', request], 'painter')
         wait_for(lambda: self.pixel(*self._probe_point(rects, background)) == self._probe_colour(rects, background),
                  10, what='colour window')
         return p
@@ -354,8 +354,8 @@ class Desktop:
 
     def focus_window(self, x=700, y=400, w=200, h=120, title='other-program'):
         """An ordinary, framed window of another program, which takes the focus."""
-        spec = json.dumps({'geometry': [x, y, w, h], 'title': title})
-        p = self._start([sys.executable, os.path.abspath(__file__), '--plain', spec], 'plain')
+        request = json.dumps({'geometry': [x, y, w, h], 'title': title})
+        p = self._start([sys.executable, os.path.abspath(__file__), '--plain', request], 'plain')
         win = wait_for(lambda: self._visible_window(title), 10, what='other window')
         self.xdotool('windowactivate', '--sync', win, check=False)
         return win
@@ -375,11 +375,11 @@ class Desktop:
 # Helper programs run in their own process, so that they have their own X
 # connection (another client, as far as the server is concerned).
 
-def _paint(spec):
+def _paint(request):
     from Xlib import Xatom
     d = xdisplay.Display()
     s = d.screen()
-    width, height = spec['size']
+    width, height = request['size']
     win = s.root.create_window(0, 0, width, height, 0, s.root_depth, X.InputOutput, X.CopyFromParent,
                                background_pixel=s.black_pixel, event_mask=X.ExposureMask)
     win.change_property(d.intern_atom('_NET_WM_WINDOW_TYPE'), Xatom.ATOM, 32,
@@ -391,8 +391,8 @@ def _paint(spec):
         r, g, b = rgb
         return win.create_gc(foreground=(r << 16) | (g << 8) | b)
 
-    bg = gc_for(spec['background'])
-    gcs = [(rect[:4], gc_for(rect[4])) for rect in spec['rects']]
+    bg = gc_for(request['background'])
+    gcs = [(rect[:4], gc_for(rect[4])) for rect in request['rects']]
     win.map()
     while True:
         ev = d.next_event()
@@ -403,14 +403,14 @@ def _paint(spec):
             d.flush()
 
 
-def _plain(spec):
+def _plain(request):
     from Xlib import Xutil
     d = xdisplay.Display()
     s = d.screen()
-    x, y, w, h = spec['geometry']
+    x, y, w, h = request['geometry']
     win = s.root.create_window(x, y, w, h, 0, s.root_depth, X.InputOutput, X.CopyFromParent,
                                background_pixel=s.white_pixel, event_mask=X.ExposureMask | X.KeyPressMask)
-    win.set_wm_name(spec['title'])
+    win.set_wm_name(request['title'])
     win.set_wm_normal_hints(flags=Xutil.USPosition | Xutil.USSize, x=x, y=y, width=w, height=h)
     win.map()
     while True:
