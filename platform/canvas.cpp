@@ -29,7 +29,7 @@ void Canvas::setBackgroundColour(颜色值 c)
     update();
 }
 
-void Canvas::ensureSize()
+void Canvas::ensureSize() const
 {
     const QSize want = size().expandedTo(QSize(1, 1));
     if (content_.size() == want)
@@ -48,13 +48,19 @@ void Canvas::ensureSize()
 void Canvas::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    ensureSize();
+    update();
 }
 
 void Canvas::drawPicture(const QImage &picture, int x, int y)
 {
     if (picture.isNull())
         return;
+    if (x == 0 && y == 0 && picture.size() == size() && picture.format() == QImage::Format_RGB32) {
+        // Covers the whole surface: share the picture instead of copying it.
+        content_ = picture;
+        update();
+        return;
+    }
     ensureSize();
     QPainter p(&content_);
     p.setCompositionMode(QPainter::CompositionMode_Source);
@@ -76,6 +82,7 @@ void Canvas::drawPicture(const QImage &picture, int x, int y, int width, int hei
 
 颜色值 Canvas::pixel(int x, int y) const
 {
+    ensureSize();
     if (!content_.valid(x, y))
         return 0;
     return 颜色(content_.pixel(x, y));
@@ -107,6 +114,13 @@ void Canvas::copyTo(Canvas &target, const QRect &region, QPoint to) const
 {
     if (region.isEmpty())
         return;
+    ensureSize();
+    if (to.isNull() && region.size() == target.size() && content_.rect().contains(region)) {
+        // Replaces the whole target: one copy, nothing of the old kept.
+        target.content_ = content_.copy(region);
+        target.update();
+        return;
+    }
     target.ensureSize();
     QPainter p(&target.content_);
     p.setCompositionMode(QPainter::CompositionMode_Source);
@@ -119,6 +133,7 @@ QByteArray Canvas::toBmp(int width, int height) const
     if (width <= 0 || height <= 0)
         return {};
     // Pixels past the content's edge are the background, as on screen.
+    ensureSize();
     QImage picture(width, height, QImage::Format_RGB888);
     picture.fill(转QColor(background_));
     {
@@ -143,6 +158,7 @@ void Canvas::clearPicture()
 
 void Canvas::paintEvent(QPaintEvent *)
 {
+    ensureSize();
     QPainter p(this);
     p.drawImage(0, 0, content_);
     if (border_) {

@@ -49,9 +49,17 @@ public:
     // Drops the content: the surface shows only its background colour again.
     void clearPicture();
 
-    const QImage &content() const { return content_; }
+    const QImage &content() const
+    {
+        ensureSize();
+        return content_;
+    }
     // Direct access for code that fills the surface itself; call update() after.
-    QImage &content() { return content_; }
+    QImage &content()
+    {
+        ensureSize();
+        return content_;
+    }
 
 signals:
     // Button presses, releases and double-clicks on the canvas are its own, as
@@ -67,9 +75,13 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
-    void ensureSize();
+    // The content follows the canvas's size when it is next drawn, read or
+    // painted, not on every resize: a canvas resized several times in a row
+    // (a rubber band sets its width and height one after the other) then
+    // reallocates once.
+    void ensureSize() const;
 
-    QImage content_;
+    mutable QImage content_;
     颜色值 background_;
     QPen pen_;
     bool border_ = false;

@@ -1,5 +1,6 @@
 #include "platform/window.h"
 
+#include "platform/dimmed_picture.h"
 #include "platform/window_effects.h"
 
 #include <QCloseEvent>
@@ -113,35 +114,33 @@ void Window::setBackdrop(const QImage &picture)
 
 void Window::updateDimmedBackdrop()
 {
+    dimmedBackdrop_.reset();
     if (backdrop_.isNull() || opacity_ == 255 || compositorActive()) {
-        dimmedBackdrop_ = QImage();
         setAttribute(Qt::WA_OpaquePaintEvent, false);
         return;
     }
-    // Blended once here, so that a repaint is a plain copy however often the
-    // window's children move over it.
-    dimmedBackdrop_ = backdrop_.convertToFormat(QImage::Format_RGB32);
-    QColor veil = palette().color(QPalette::Window);
-    veil.setAlpha(opacity_);
-    QPainter p(&dimmedBackdrop_);
-    p.fillRect(dimmedBackdrop_.rect(), veil);
+    // Blended once, off this thread, so that the window can be mapped
+    // meanwhile and a repaint is a plain copy however often the window's
+    // children move over it.
+    dimmedBackdrop_ = std::make_unique<DimmedPicture>(backdrop_, palette().color(QPalette::Window), opacity_);
     // The window paints every pixel itself; no background fill beforehand.
     setAttribute(Qt::WA_OpaquePaintEvent, true);
 }
 
 void Window::paintEvent(QPaintEvent *event)
 {
-    if (dimmedBackdrop_.isNull()) {
+    if (!dimmedBackdrop_) {
         QWidget::paintEvent(event);
         return;
     }
+    const QImage &dimmed = dimmedBackdrop_->image();
     QPainter p(this);
     p.setCompositionMode(QPainter::CompositionMode_Source);
     for (const QRect &r : event->region()) {
-        const QRect under = r & dimmedBackdrop_.rect();
+        const QRect under = r & dimmed.rect();
         if (under != r)
             p.fillRect(r, palette().window());
-        p.drawImage(under.topLeft(), dimmedBackdrop_, under);
+        p.drawImage(under.topLeft(), dimmed, under);
     }
 }
 

@@ -7,7 +7,11 @@
 #include <QSize>
 #include <QWidget>
 
+#include <memory>
+
 namespace qorv::platform {
+
+class DimmedPicture;
 
 class Window : public QWidget
 {
@@ -48,7 +52,7 @@ public:
     // the window then paints this picture under its background colour at its
     // opacity, as a compositor would have blended them.
     void setBackdrop(const QImage &picture);
-    bool emulatesOpacity() const { return !dimmedBackdrop_.isNull(); }
+    bool emulatesOpacity() const { return dimmedBackdrop_ != nullptr; }
 
     void setEscCloses(bool on) { escCloses_ = on; }
 
@@ -86,7 +90,7 @@ private:
     void updateDimmedBackdrop();
 
     QImage backdrop_;
-    QImage dimmedBackdrop_;
+    std::unique_ptr<DimmedPicture> dimmedBackdrop_;
     QSize fixedOuter_;
     QSize appliedExtra_{-1, -1};
     int opacity_ = 255;

@@ -1,0 +1,304 @@
+// Times a capture on the running X display, through the program's own layout,
+// binding and handlers: from the click on 按钮_截图 to the dimmed overlay
+// being mapped by the server (and to its first paint); the handling of one pointer move of a drag
+// over the whole screen; and resident memory after 1 and after 50 captures.
+// Baseline, same run: the whole-screen snapshot as plain Qt takes it
+// (QScreen::grabWindow) against the program's X server read.
+// Run it through run_capture_bench.py, which gives it an Xvfb of each size.
+//
+// usage: bench_capture [captures [moves [memory-captures]]]   (defaults 9, 400, 50)
+#include "app/bindings.h"
+#include "app/layout.h"
+#include "app/services.h"
+#include "app/startup.h"
+#include "platform/screen.h"
+#include "platform/skin.h"
+#include "platform/window.h"
+#include "shared/values.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <sys/socket.h>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+using namespace qorv;
+
+long residentKiB()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = f.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLong() * 4 : -1;
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// The real screen, with the pointer position scripted during a drag so that
+// every move lands where the benchmark wants it.
+class BenchScreen final : public platform::ScreenSource
+{
+public:
+    std::unique_ptr<platform::ScreenSource> real = platform::makeScreenSource();
+    QPoint pointerAt;
+    QSize size() const override { return real->size(); }
+    QImage grab(const QRect &r) const override { return real->grab(r); }
+    QPoint pointer() const override { return pointerAt; }
+};
+
+class SilentMessages final : public platform::MessageBoxes
+{
+public:
+    void show(QWidget *, const QString &, const QString &) override {}
+};
+
+class NoDialogs final : public platform::FileDialogs
+{
+public:
+    bool show(QWidget *, platform::FileDialog &) override { return false; }
+};
+
+// Watches, on a connection of its own, every window created on the display
+// and notes when the server maps it: the moment the overlay is mapped,
+// whatever the program's own event loop is busy with then.
+class MapWatch
+{
+public:
+    MapWatch()
+        : c_(xcb_connect(nullptr, nullptr))
+    {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(c_, root, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(c_);
+        thread_ = std::thread([this] { run(); });
+    }
+    ~MapWatch()
+    {
+        stop_ = true;
+        xcb_shutdown_for_reading(c_);
+        thread_.join();
+        xcb_disconnect(c_);
+    }
+    // Nanoseconds on `clock` when `w` was last mapped, or -1.
+    qint64 mappedAt(xcb_window_t w)
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        auto it = mapped_.find(w);
+        return it == mapped_.end() ? -1 : it->second;
+    }
+    void forget()
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        mapped_.clear();
+    }
+    QElapsedTimer clock;
+
+private:
+    static void xcb_shutdown_for_reading(xcb_connection_t *c) { ::shutdown(xcb_get_file_descriptor(c), SHUT_RD); }
+    void run()
+    {
+        while (!stop_) {
+            xcb_generic_event_t *ev = xcb_wait_for_event(c_);
+            if (!ev)
+                return;
+            const int type = ev->response_type & 0x7f;
+            if (type == XCB_CREATE_NOTIFY) {
+                const xcb_window_t w = reinterpret_cast<xcb_create_notify_event_t *>(ev)->window;
+                const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+                xcb_change_window_attributes(c_, w, XCB_CW_EVENT_MASK, &mask);
+                xcb_flush(c_);
+            } else if (type == XCB_MAP_NOTIFY) {
+                const xcb_window_t w = reinterpret_cast<xcb_map_notify_event_t *>(ev)->window;
+                std::lock_guard<std::mutex> lock(m_);
+                mapped_[w] = clock.nsecsElapsed();
+            }
+            std::free(ev);
+        }
+    }
+    xcb_connection_t *c_;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::mutex m_;
+    std::map<xcb_window_t, qint64> mapped_;
+};
+
+platform::Window *overlay()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QString::fromUtf8("窗口_截屏") && w->isVisible())
+            return static_cast<platform::Window *>(w);
+    return nullptr;
+}
+
+void send(QWidget *w, QEvent::Type type, Qt::MouseButton b, Qt::MouseButtons held, QPoint pos)
+{
+    QMouseEvent ev(type, QPointF(pos), QPointF(pos), b, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &ev);
+}
+
+struct Capture {
+    double mappedMs = -1;
+    double paintedMs = -1;
+    std::vector<double> moveMs;
+};
+
+// One capture: click, wait for the overlay, optionally drag over the whole
+// screen, then Esc.
+Capture capture(主界面 &ui, MapWatch &watch, BenchScreen &screen, int moves)
+{
+    Capture out;
+    watch.forget();
+    bool painted = false;
+    xcb_window_t overlayId = 0;
+    struct PaintWatch : QObject {
+        std::function<void()> onPaint;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::Paint && onPaint)
+                onPaint();
+            return false;
+        }
+    } paintWatch;
+    qint64 clickAt = 0;
+    paintWatch.onPaint = [&] {
+        if (!painted) {
+            painted = true;
+            out.paintedMs = double(watch.clock.nsecsElapsed() - clickAt) / 1e6;
+        }
+    };
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        platform::Window *o = overlay();
+        if (o && !overlayId) {
+            overlayId = xcb_window_t(o->winId());
+            o->installEventFilter(&paintWatch);
+        }
+        if (!o || !painted || watch.mappedAt(overlayId) < 0)
+            return;
+        poll.stop();
+        out.mappedMs = double(watch.mappedAt(overlayId) - clickAt) / 1e6;
+        if (moves > 0) {
+            const QSize s = screen.size();
+            send(o, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, {0, 0});
+            QElapsedTimer t;
+            for (int i = 0; i < moves; ++i) {
+                // Alternate between two corners so every move changes the
+                // rectangle, nearly the whole screen each time.
+                screen.pointerAt = QPoint(s.width() - 1 - i % 2, s.height() - 1 - i % 2);
+                t.start();
+                send(o, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, screen.pointerAt);
+                out.moveMs.push_back(double(t.nsecsElapsed()) / 1e6);
+            }
+            send(o, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, screen.pointerAt);
+        }
+        o->close();
+    });
+    poll.start();
+    clickAt = watch.clock.nsecsElapsed();
+    ui.截图.按钮_截图->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    return out;
+}
+
+double grabMs(const std::function<QImage()> &grab, int n)
+{
+    std::vector<double> v;
+    for (int i = 0; i < n; ++i) {
+        QElapsedTimer t;
+        t.start();
+        const QImage img = grab();
+        v.push_back(double(t.nsecsElapsed()) / 1e6);
+        if (img.isNull())
+            return -1;
+    }
+    return median(v);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    准备应用程序(app);
+    platform::SkinH_AttachEx(QStringLiteral(QORV_BENCH_SKIN), QString());
+    const int captures = argc > 1 ? atoi(argv[1]) : 9;
+    const int moves = argc > 2 ? atoi(argv[2]) : 400;
+    const int memoryCaptures = argc > 3 ? atoi(argv[3]) : 50;
+
+    static 程序值 值;
+    创建起点(值);
+    服务 s;
+    auto screen = std::make_unique<BenchScreen>();
+    BenchScreen &benchScreen = *screen;
+    s.屏幕 = std::move(screen);
+    s.消息框 = std::make_unique<SilentMessages>();
+    s.文件对话框 = std::make_unique<NoDialogs>();
+    主界面 ui;
+    建立主界面(ui, QStringLiteral("bench@example.org"));
+    绑定截图(值, s, ui);
+    MapWatch watch;
+    watch.clock.start();
+    ui.窗口_主界面->show();
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 500)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+
+    const QSize size = benchScreen.size();
+    std::vector<double> mapped, painted;
+    for (int i = 0; i < captures; ++i) {
+        const Capture c = capture(ui, watch, benchScreen, 0);
+        mapped.push_back(c.mappedMs);
+        painted.push_back(c.paintedMs);
+    }
+    const Capture dragged = capture(ui, watch, benchScreen, moves);
+    const double move = median(dragged.moveMs);
+
+    capture(ui, watch, benchScreen, 20);
+    const long rss1 = residentKiB();
+    for (int i = 1; i < memoryCaptures; ++i)
+        capture(ui, watch, benchScreen, 20);
+    const long rssN = residentKiB();
+
+    const double ours = grabMs([&] { return benchScreen.grab(QRect(QPoint(0, 0), size)); }, 5);
+    const double plainQt = grabMs([] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }, 5);
+
+    std::printf("screen %dx%d\n", size.width(), size.height());
+    std::printf("  click to dimmed overlay mapped:   median %.1f ms (first painted %.1f ms), %d captures\n",
+                median(mapped), median(painted), captures);
+    std::printf("  one pointer move, whole screen:   median %.2f ms over %d moves\n", move, moves);
+    std::printf("  resident memory: %ld KiB after 1 capture, %ld KiB after %d, growth %+ld KiB\n", rss1, rssN,
+                memoryCaptures, rssN - rss1);
+    std::printf("  snapshot baseline: X server read %.1f ms, QScreen::grabWindow %.1f ms (%.2fx)\n", ours,
+                plainQt, ours > 0 ? plainQt / ours : 0.0);
+    std::printf("RESULT %dx%d mapped_ms=%.2f painted_ms=%.2f move_ms=%.3f rss1_kib=%ld rssN_kib=%ld grab_ms=%.2f "
+                "qt_grab_ms=%.2f\n",
+                size.width(), size.height(), median(mapped), median(painted), move, rss1, rssN, ours, plainQt);
+    delete ui.窗口_主界面;
+    return 0;
+}

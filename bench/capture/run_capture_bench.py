@@ -1,0 +1,50 @@
+#!/usr/bin/python3
+"""Runs bench_capture on two private desktops (Xvfb + openbox, from the
+end-to-end harness), one at 1920x1080 and one at 3840x2160, in one run, and
+prints its figures for each next to the goals: click to dimmed overlay
+mapped at most 150 ms at 4K (the 100 ms wait included), one pointer move at
+most 4 ms at 1080p, and no more than 2 MiB of growth from 1 to 50 captures.
+
+usage: /usr/bin/python3 run_capture_bench.py [path/to/bench_capture] [captures moves memory-captures]
+"""
+import os
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, '..', '..', 'tests', 'e2e'))
+from harness import Desktop  # noqa: E402
+
+DEFAULT_BIN = os.path.join(HERE, '..', '..', 'build', 'bench', 'capture', 'bench_capture')
+SIZES = [(1920, 1080), (3840, 2160)]
+
+
+def main():
+    binary = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else DEFAULT_BIN)
+    extra = sys.argv[2:]
+    results = {}
+    for w, h in SIZES:
+        with Desktop(width=w, height=h, accessibility=False) as d:
+            out = subprocess.run([binary, *extra], env=d.env, capture_output=True, text=True, timeout=1800)
+        if out.returncode != 0:
+            sys.stderr.write(out.stdout + out.stderr)
+            raise SystemExit('benchmark failed at %dx%d' % (w, h))
+        for line in out.stdout.splitlines():
+            if line.startswith('RESULT '):
+                results[(w, h)] = {k: float(v) for k, v in (kv.split('=') for kv in line.split()[2:])}
+            else:
+                print(line)
+    hd, uhd = results[SIZES[0]], results[SIZES[1]]
+    print('goals:')
+    print('  4K click to overlay mapped %.1f ms (goal <= 150 ms: %s)'
+          % (uhd['mapped_ms'], 'met' if uhd['mapped_ms'] <= 150 else 'missed'))
+    print('  1080p pointer move %.2f ms (goal <= 4 ms: %s)'
+          % (hd['move_ms'], 'met' if hd['move_ms'] <= 4 else 'missed'))
+    for size, r in results.items():
+        growth = (r['rssN_kib'] - r['rss1_kib']) / 1024
+        print('  %dx%d memory growth %.2f MiB (goal <= 2 MiB: %s)'
+              % (size[0], size[1], growth, 'met' if growth <= 2 else 'missed'))
+
+
+if __name__ == '__main__':
+    main()
