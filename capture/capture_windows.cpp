@@ -36,6 +36,10 @@ void 等待(int ms)
 
 void 按钮_截图点击(截图环境 &e)
 {
+    // The tray icon can bring the main window back while a capture is open;
+    // a second capture nested in the first would take over its windows.
+    if (e.全屏.窗口_全屏 || e.截屏.窗口_截屏)
+        return;
     e.主.托盘图标->set(程序图标(), QString::fromUtf8("截图中..."));
     e.主.窗口_主界面->hide();
     e.全屏 = e.建立全屏窗口();

@@ -5,6 +5,7 @@
 #include "platform/tray.h"
 
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QTest>
 #include <QWindow>
 
@@ -97,7 +98,14 @@ void CaptureFlowTest::trayClickDuringCapture()
         QVERIFY(!r.ui.截图.托盘图标->isShown());
         QVERIFY(r.overlay() && r.overlay()->isVisible());
         QVERIFY(r.frozen() && r.frozen()->isVisible());
+        // The button does not open a second capture over the first.
+        platform::Window *first = r.overlay();
+        r.ui.截图.按钮_截图->click();
+        QCOMPARE(r.overlay(), first);
+        QVERIFY(r.ui.窗口_主界面->isVisible());
     }));
+    QVERIFY(!r.overlay());
+    QVERIFY(!r.frozen());
 }
 
 void CaptureFlowTest::dimmedLook()
