@@ -80,6 +80,13 @@ private:
         const int stride = length / r.height();
         if (stride < r.width() * 4)
             return fallback(r);
+        if (stride == r.width() * 4) {
+            // The reply holds the pixels laid out as the image wants them:
+            // hand it over instead of copying a whole screen's worth.
+            auto *pixels = const_cast<uint8_t *>(data);
+            return QImage(pixels, r.width(), r.height(), stride, QImage::Format_RGB32,
+                          [](void *reply) { std::free(reply); }, img.release());
+        }
         QImage out(r.size(), QImage::Format_RGB32);
         for (int y = 0; y < r.height(); ++y)
             std::memcpy(out.scanLine(y), data + y * stride, size_t(r.width()) * 4);
