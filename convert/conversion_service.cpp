@@ -40,19 +40,26 @@ private:
     qint64 left_;
 };
 
-using Encoder = std::function<Encoded(const QImage &source, QIODevice &out, MemoryBudget &budget)>;
+// Encoders take the picture line by line where they can: a JPEG source is
+// then decoded while it is encoded and never held whole. Those that need
+// the whole picture (Qt's writers, reductions that look at every pixel
+// first) get it decoded.
+struct Target {
+    // The form the lines should come in, given the picture's; a decoded
+    // picture is brought into it first (a streamed JPEG is grey or RGB,
+    // which every line encoder takes as it is).
+    std::function<PixelForm(PixelForm)> formFor;
+    std::function<Encoded(PictureLines &lines, QIODevice &out)> lines;
+    std::function<Encoded(const QImage &source, QIODevice &out, MemoryBudget &budget)> whole;
+};
+
+PixelForm sameForm(PixelForm form) { return form; }
 
 // The source in the given form, or a null picture when the copy would not
 // fit the budget or its allocation failed.
 QImage inForm(const QImage &source, PixelForm form, MemoryBudget &budget)
 {
     return budget.take(toFormCost(source, form)) ? toForm(source, form) : QImage();
-}
-
-Encoded viaHandler(QImageIOHandler &&handler, const QImage &image, QIODevice &out)
-{
-    handler.setDevice(&out);
-    return handler.write(image) ? Encoded::Ok : Encoded::EncoderFailed;
 }
 
 Encoded viaQt(const QImage &image, QIODevice &out, const char *format, int compression = -1)
@@ -67,45 +74,69 @@ Encoded viaQt(const QImage &image, QIODevice &out, const char *format, int compr
     return writer.error() == QImageWriter::DeviceError ? Encoded::DeviceFailed : Encoded::EncoderFailed;
 }
 
-template<typename Handler>
-Encoder ownFormat()
+template<typename Codec>
+Target ownFormat()
 {
-    return [](const QImage &source, QIODevice &out, MemoryBudget &budget) {
-        const QImage image = inForm(source, formOf(source), budget);
-        return image.isNull() ? Encoded::OutOfMemory : viaHandler(Handler(), image, out);
-    };
+    return {Codec::formFor, [](PictureLines &lines, QIODevice &out) {
+                return Codec::write(&out, lines) ? Encoded::Ok : Encoded::EncoderFailed;
+            }, {}};
 }
 
-Encoder netpbm(NetpbmKind kind, bool binary)
+Target netpbm(NetpbmKind kind, bool binary)
 {
-    return [=](const QImage &source, QIODevice &out, MemoryBudget &budget) {
-        const QImage image = inForm(source, formOf(source), budget);
-        if (image.isNull())
-            return Encoded::OutOfMemory;
-        return writeNetpbm(out, image, kind, binary) ? Encoded::Ok : Encoded::DeviceFailed;
-    };
+    return {sameForm, [=](PictureLines &lines, QIODevice &out) {
+                return writeNetpbm(out, lines, kind, binary) ? Encoded::Ok : Encoded::DeviceFailed;
+            }, {}};
+}
+
+Target wholePicture(std::function<Encoded(const QImage &, QIODevice &, MemoryBudget &)> encode)
+{
+    return {{}, {}, std::move(encode)};
+}
+
+Encoded encode(const Target &target, SourceImage &source, QIODevice &out, MemoryBudget &budget)
+{
+    if (target.whole)
+        return target.whole(source.image, out, budget);
+    if (source.lines)
+        return target.lines(*source.lines, out);
+    const QImage image = inForm(source.image, target.formFor(formOf(source.image)), budget);
+    if (image.isNull())
+        return Encoded::OutOfMemory;
+    source.image = QImage();
+    ImageLines lines(image);
+    return target.lines(lines, out);
 }
 
 // The picture moves into place only when it is complete; until then it is
 // a temporary file beside the destination, removed on every failure.
 std::int32_t convertFile(const QString &sourcePath, const QString &destinationPath, qint64 memoryLimit,
-                         const Encoder &encode)
+                         const Target &target)
 {
-    SourceImage source = readSource(sourcePath, memoryLimit);
+    SourceImage source = readSource(sourcePath, memoryLimit, !target.whole);
     if (source.code != result::written)
         return source.code;
     MemoryBudget budget(memoryLimit - source.image.sizeInBytes());
+    // A streamed source shows whether it is whole only once read to the
+    // end; a broken source is still reported before anything about the
+    // destination or the encoder, as when it is read whole first.
+    const auto sourceIsWhole = [&source] { return !source.lines || source.lines->drain(); };
 
     QSaveFile file(destinationPath);
     if (destinationPath.isEmpty() || !file.open(QIODevice::WriteOnly))
-        return result::cannotWriteDestination;
+        return sourceIsWhole() ? result::cannotWriteDestination : result::unreadableSource;
     Encoded outcome;
     try {
-        outcome = encode(source.image, file, budget);
+        outcome = encode(target, source, file, budget);
     } catch (const std::bad_alloc &) {
         outcome = Encoded::OutOfMemory;
     }
     source.image = QImage();
+    if (!sourceIsWhole()) {
+        file.cancelWriting();
+        return result::unreadableSource;
+    }
+    source.lines.reset();
     const bool deviceFailed = outcome == Encoded::DeviceFailed || file.error() != QFileDevice::NoError;
     if (outcome == Encoded::Ok && !deviceFailed)
         return file.commit() ? result::written : result::cannotWriteDestination;
@@ -121,17 +152,17 @@ ImageConversionService::ImageConversionService(qint64 memoryLimit) : memoryLimit
 
 std::int32_t ImageConversionService::toSgi(const QString &source, const QString &destination)
 {
-    return convertFile(source, destination, memoryLimit_, ownFormat<SgiHandler>());
+    return convertFile(source, destination, memoryLimit_, ownFormat<SgiCodec>());
 }
 
 std::int32_t ImageConversionService::toPic(const QString &source, const QString &destination)
 {
-    return convertFile(source, destination, memoryLimit_, ownFormat<PicHandler>());
+    return convertFile(source, destination, memoryLimit_, ownFormat<PicCodec>());
 }
 
 std::int32_t ImageConversionService::toPcx(const QString &source, const QString &destination)
 {
-    return convertFile(source, destination, memoryLimit_, ownFormat<PcxHandler>());
+    return convertFile(source, destination, memoryLimit_, ownFormat<PcxCodec>());
 }
 
 std::int32_t ImageConversionService::toPbm(const QString &source, const QString &destination)
@@ -153,34 +184,36 @@ std::int32_t ImageConversionService::toBmp(const QString &source, const QString 
 {
     // Alpha in BMP is read by few programs; the colours are what people
     // expect to keep.
-    return convertFile(source, destination, memoryLimit_, [](const QImage &src, QIODevice &out, MemoryBudget &budget) {
+    return convertFile(source, destination, memoryLimit_, wholePicture([](const QImage &src, QIODevice &out, MemoryBudget &budget) {
         const PixelForm form = formOf(src) == PixelForm::Grey ? PixelForm::Grey : PixelForm::Rgb;
         return viaQt(inForm(src, form, budget), out, "bmp");
-    });
+    }));
 }
 
 std::int32_t ImageConversionService::toTif(const QString &source, const QString &destination, bool compress)
 {
-    return convertFile(source, destination, memoryLimit_, [compress](const QImage &src, QIODevice &out, MemoryBudget &budget) {
-        const QImage image = inForm(src, formOf(src), budget);
-        if (compress || image.isNull())
-            return viaQt(image, out, "tiff", 1); // 1 = LZW
-        return writeUncompressedTiff(out, image) ? Encoded::Ok : Encoded::EncoderFailed;
-    });
+    if (compress) {
+        return convertFile(source, destination, memoryLimit_, wholePicture([](const QImage &src, QIODevice &out, MemoryBudget &budget) {
+            return viaQt(inForm(src, formOf(src), budget), out, "tiff", 1); // 1 = LZW
+        }));
+    }
+    return convertFile(source, destination, memoryLimit_, {sameForm, [](PictureLines &lines, QIODevice &out) {
+        return writeUncompressedTiff(out, lines) ? Encoded::Ok : Encoded::EncoderFailed;
+    }, {}});
 }
 
 std::int32_t ImageConversionService::toPng(const QString &source, const QString &destination, int bitsPerPixel)
 {
     if (bitsPerPixel != 1 && bitsPerPixel != 8 && bitsPerPixel != 24 && bitsPerPixel != 32)
         return result::badArguments;
-    return convertFile(source, destination, memoryLimit_, [bitsPerPixel](const QImage &src, QIODevice &out, MemoryBudget &budget) {
+    return convertFile(source, destination, memoryLimit_, wholePicture([bitsPerPixel](const QImage &src, QIODevice &out, MemoryBudget &budget) {
         if (bitsPerPixel >= 24)
             return viaQt(inForm(src, bitsPerPixel == 32 ? PixelForm::Rgba : PixelForm::Rgb, budget), out, "png");
         const qint64 pixels = qint64(src.width()) * src.height();
         if (!budget.take(bitsPerPixel == 1 ? pixels / 8 + src.height() : pixels))
             return Encoded::OutOfMemory;
         return viaQt(bitsPerPixel == 1 ? toBlackAndWhite(src) : toEightBits(src), out, "png");
-    });
+    }));
 }
 
 std::int32_t ImageConversionService::toJpg(const QString &source, const QString &destination, bool progressive,
@@ -189,17 +222,14 @@ std::int32_t ImageConversionService::toJpg(const QString &source, const QString 
     if (quality < 0 || quality > 100 || smoothing < 0 || smoothing > 100)
         return result::badArguments;
     const JpegSettings settings{progressive, quality, optimiseHuffman, smoothing};
-    return convertFile(source, destination, memoryLimit_, [settings](const QImage &src, QIODevice &out, MemoryBudget &budget) {
-        const QImage image = inForm(src, formOf(src), budget);
-        if (image.isNull())
-            return Encoded::OutOfMemory;
-        switch (writeJpeg(out, image, settings)) {
+    return convertFile(source, destination, memoryLimit_, {sameForm, [settings](PictureLines &lines, QIODevice &out) {
+        switch (writeJpeg(out, lines, settings)) {
         case JpegOutcome::Written: return Encoded::Ok;
         case JpegOutcome::DeviceFailed: return Encoded::DeviceFailed;
         case JpegOutcome::EncoderFailed: break;
         }
         return Encoded::EncoderFailed;
-    });
+    }, {}});
 }
 
 } // namespace qorv::convert

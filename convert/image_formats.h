@@ -5,6 +5,8 @@
 // a declared size beyond QImageReader's allocation limit before allocating.
 #pragma once
 
+#include "convert/picture_lines.h"
+
 #include <QImageIOHandler>
 #include <QVariant>
 
@@ -31,7 +33,14 @@ public:
     }
 
     bool read(QImage *image) override { return Codec::read(device(), image); }
-    bool write(const QImage &image) override { return Codec::write(device(), image); }
+    bool write(const QImage &image) override
+    {
+        const QImage inForm = toForm(image, Codec::formFor(formOf(image)));
+        if (inForm.isNull())
+            return false;
+        ImageLines lines(inForm);
+        return Codec::write(device(), lines);
+    }
     bool supportsOption(ImageOption option) const override { return option == Size || option == ImageFormat; }
 
     // Answered from the header alone.
@@ -58,7 +67,12 @@ struct PcxCodec {
     static constexpr const char *name = "pcx";
     static bool peek(QIODevice *device, QSize &size, QImage::Format &format);
     static bool read(QIODevice *device, QImage *image);
-    static bool write(QIODevice *device, const QImage &image);
+    // The form the lines written should be in, given the picture's.
+    // Grey stays grey; colour loses its alpha.
+    static PixelForm formFor(PixelForm form) { return form == PixelForm::Rgba ? PixelForm::Rgb : form; }
+    // False when the picture does not fit the format, the device failed or
+    // the lines ended early.
+    static bool write(QIODevice *device, PictureLines &lines);
 };
 
 // SGI image file (magic 474): reads one to four channels of 8 or 16 bits,
@@ -68,7 +82,11 @@ struct SgiCodec {
     static constexpr const char *name = "sgi";
     static bool peek(QIODevice *device, QSize &size, QImage::Format &format);
     static bool read(QIODevice *device, QImage *image);
-    static bool write(QIODevice *device, const QImage &image);
+    // The form the lines written should be in, given the picture's.
+    static PixelForm formFor(PixelForm form) { return form; }
+    // False when the picture does not fit the format, the device failed or
+    // the lines ended early.
+    static bool write(QIODevice *device, PictureLines &lines);
 };
 
 // Softimage PIC (magic 0x5380F634, id "PICT"): reads 8-bit channel packets,
@@ -80,7 +98,11 @@ struct PicCodec {
     static constexpr const char *name = "pic";
     static bool peek(QIODevice *device, QSize &size, QImage::Format &format);
     static bool read(QIODevice *device, QImage *image);
-    static bool write(QIODevice *device, const QImage &image);
+    // The form the lines written should be in, given the picture's.
+    static PixelForm formFor(PixelForm form) { return form; }
+    // False when the picture does not fit the format, the device failed or
+    // the lines ended early.
+    static bool write(QIODevice *device, PictureLines &lines);
 };
 
 using PcxHandler = CodecHandler<PcxCodec>;

@@ -3,8 +3,12 @@
 // complete picture from one whose data ran out.
 #pragma once
 
+#include "convert/picture_lines.h"
+
 #include <QByteArray>
 #include <QImage>
+
+#include <memory>
 
 namespace qorv::convert {
 
@@ -14,5 +18,12 @@ enum class JpegDecode { Ok, Unreadable, TooLarge };
 // turned into RGB). Refuses (Unreadable) a file whose data ends before its
 // last line, and (TooLarge) one whose pixels need more than memoryLimit.
 JpegDecode decodeJpeg(const QByteArray &file, qint64 memoryLimit, QImage &out);
+
+// The same picture line by line, decoded on a second thread a few bands
+// ahead of the reader, so only those bands are ever held. The header is
+// checked here (Unreadable, TooLarge as above: the limit still counts the
+// whole picture); a file cut short or corrupt further on ends the lines
+// with null. Null result unless outcome is Ok.
+std::unique_ptr<PictureLines> streamJpeg(const QByteArray &file, qint64 memoryLimit, JpegDecode &outcome);
 
 } // namespace qorv::convert

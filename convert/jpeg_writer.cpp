@@ -63,9 +63,9 @@ void finishDestination(j_compress_ptr cinfo)
     flushBytes(cinfo, sizeof destinationOf(cinfo)->buffer - destinationOf(cinfo)->manager.free_in_buffer);
 }
 
-void setUp(jpeg_compress_struct &cinfo, const QImage &image, const JpegSettings &s)
+void setUp(jpeg_compress_struct &cinfo, const PictureLines &image, const JpegSettings &s)
 {
-    const bool grey = image.format() == QImage::Format_Grayscale8;
+    const bool grey = image.form() == PixelForm::Grey;
     cinfo.image_width = JDIMENSION(image.width());
     cinfo.image_height = JDIMENSION(image.height());
     cinfo.input_components = grey ? 1 : 4;
@@ -94,13 +94,10 @@ void setUp(jpeg_compress_struct &cinfo, const QImage &image, const JpegSettings 
     }
 }
 
-} // namespace
-
-JpegOutcome writeJpeg(QIODevice &out, const QImage &image, const JpegSettings &settings)
+// The error handler jumps back into this frame; whatever outlives the jump
+// is created before setjmp.
+JpegOutcome compress(QIODevice &out, PictureLines &lines, const JpegSettings &settings)
 {
-    if (image.isNull() || image.width() > JPEG_MAX_DIMENSION || image.height() > JPEG_MAX_DIMENSION)
-        return JpegOutcome::EncoderFailed;
-
     auto destination = std::make_unique<Destination>();
     destination->device = &out;
     destination->manager.init_destination = resetBuffer;
@@ -118,16 +115,29 @@ JpegOutcome writeJpeg(QIODevice &out, const QImage &image, const JpegSettings &s
     }
     jpeg_create_compress(&cinfo);
     cinfo.dest = &destination->manager;
-    setUp(cinfo, image, settings);
+    setUp(cinfo, lines, settings);
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {
         // libjpeg takes non-const rows but only reads them.
-        JSAMPROW row = const_cast<JSAMPROW>(image.constScanLine(int(cinfo.next_scanline)));
+        JSAMPROW row = const_cast<JSAMPROW>(lines.next());
+        if (!row) {
+            jpeg_destroy_compress(&cinfo);
+            return JpegOutcome::EncoderFailed;
+        }
         jpeg_write_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_compress(&cinfo);
     jpeg_destroy_compress(&cinfo);
     return JpegOutcome::Written;
+}
+
+} // namespace
+
+JpegOutcome writeJpeg(QIODevice &out, PictureLines &lines, const JpegSettings &settings)
+{
+    if (lines.width() > JPEG_MAX_DIMENSION || lines.height() > JPEG_MAX_DIMENSION)
+        return JpegOutcome::EncoderFailed;
+    return compress(out, lines, settings);
 }
 
 } // namespace qorv::convert

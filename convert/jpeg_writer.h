@@ -3,7 +3,8 @@
 // scans, optimised Huffman tables nor smoothing.
 #pragma once
 
-#include <QImage>
+#include "convert/picture_lines.h"
+
 #include <QIODevice>
 
 namespace qorv::convert {
@@ -17,7 +18,7 @@ struct JpegSettings {
 
 enum class JpegOutcome { Written, DeviceFailed, EncoderFailed };
 
-// image must be in a PixelForm; alpha, if any, is ignored.
-JpegOutcome writeJpeg(QIODevice &out, const QImage &image, const JpegSettings &settings);
+// Alpha, if any, is ignored. EncoderFailed also when the lines end early.
+JpegOutcome writeJpeg(QIODevice &out, PictureLines &lines, const JpegSettings &settings);
 
 } // namespace qorv::convert

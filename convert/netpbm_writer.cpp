@@ -13,29 +13,22 @@ constexpr int plainLineLimit = 70; // the format's limit for plain-text lines
 
 // Samples of one line: one per pixel for bitmaps (1 = black) and greymaps,
 // three per pixel for pixmaps.
-void samplesOf(const QImage &image, int y, NetpbmKind kind, std::uint8_t *out)
+void samplesOf(const PictureLines &lines, const std::uint8_t *line, NetpbmKind kind, std::uint8_t *out)
 {
-    const int width = image.width();
-    if (image.format() == QImage::Format_Grayscale8) {
-        const std::uint8_t *g = image.constScanLine(y);
-        for (int x = 0; x < width; ++x) {
-            if (kind == NetpbmKind::Pixmap)
-                std::memset(out + 3 * x, g[x], 3);
-            else
-                out[x] = kind == NetpbmKind::Bitmap ? isDark(g[x]) : g[x];
-        }
+    const int width = lines.width();
+    if (kind == NetpbmKind::Pixmap) {
+        toRgbBytes(lines, line, out, false);
         return;
     }
-    const auto *px = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+    if (lines.form() == PixelForm::Grey) {
+        for (int x = 0; x < width; ++x)
+            out[x] = kind == NetpbmKind::Bitmap ? isDark(line[x]) : line[x];
+        return;
+    }
+    const auto *px = reinterpret_cast<const QRgb *>(line);
     for (int x = 0; x < width; ++x) {
-        if (kind == NetpbmKind::Pixmap) {
-            out[3 * x] = std::uint8_t(qRed(px[x]));
-            out[3 * x + 1] = std::uint8_t(qGreen(px[x]));
-            out[3 * x + 2] = std::uint8_t(qBlue(px[x]));
-        } else {
-            const std::uint8_t g = luma(px[x]);
-            out[x] = kind == NetpbmKind::Bitmap ? isDark(g) : g;
-        }
+        const std::uint8_t g = luma(px[x]);
+        out[x] = kind == NetpbmKind::Bitmap ? isDark(g) : g;
     }
 }
 
@@ -82,20 +75,23 @@ void writePlainLine(ByteWriter &out, const std::uint8_t *samples, int count)
 
 } // namespace
 
-bool writeNetpbm(QIODevice &device, const QImage &image, NetpbmKind kind, bool binary)
+bool writeNetpbm(QIODevice &device, PictureLines &lines, NetpbmKind kind, bool binary)
 {
     const int magic = (kind == NetpbmKind::Bitmap ? 1 : kind == NetpbmKind::Greymap ? 2 : 3) + (binary ? 3 : 0);
-    QByteArray header = "P" + QByteArray::number(magic) + "\n" + QByteArray::number(image.width()) + " "
-                        + QByteArray::number(image.height()) + "\n";
+    QByteArray header = "P" + QByteArray::number(magic) + "\n" + QByteArray::number(lines.width()) + " "
+                        + QByteArray::number(lines.height()) + "\n";
     if (kind != NetpbmKind::Bitmap)
         header += "255\n";
 
     ByteWriter out(&device);
     out.write(header.constData(), header.size());
-    const int count = image.width() * (kind == NetpbmKind::Pixmap ? 3 : 1);
+    const int count = lines.width() * (kind == NetpbmKind::Pixmap ? 3 : 1);
     std::vector<std::uint8_t> samples(static_cast<size_t>(count));
-    for (int y = 0; y < image.height(); ++y) {
-        samplesOf(image, y, kind, samples.data());
+    for (int y = 0; y < lines.height(); ++y) {
+        const std::uint8_t *line = lines.next();
+        if (!line)
+            return false;
+        samplesOf(lines, line, kind, samples.data());
         if (binary)
             writeBinaryLine(out, kind, samples.data(), count);
         else

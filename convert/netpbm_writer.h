@@ -4,14 +4,15 @@
 // grey or bilevel output of the service.
 #pragma once
 
-#include <QImage>
+#include "convert/picture_lines.h"
+
 #include <QIODevice>
 
 namespace qorv::convert {
 
 enum class NetpbmKind { Bitmap, Greymap, Pixmap };
 
-// image must be in a PixelForm (Grayscale8, RGB32 or ARGB32).
-bool writeNetpbm(QIODevice &out, const QImage &image, NetpbmKind kind, bool binary);
+// False when the device failed or the lines ended early.
+bool writeNetpbm(QIODevice &out, PictureLines &lines, NetpbmKind kind, bool binary);
 
 } // namespace qorv::convert

@@ -188,8 +188,11 @@ void unpackLine(const PcxHeader &h, const std::uint8_t *line, QImage &image, int
     }
 }
 
-void encodeLine(ByteWriter &out, const std::uint8_t *data, int n)
+// One plane of a line, run-length encoded into out, which holds at least
+// 2 * n bytes; returns the bytes used.
+qsizetype encodeLine(const std::uint8_t *data, int n, std::uint8_t *out)
 {
+    std::uint8_t *o = out;
     int i = 0;
     while (i < n) {
         const std::uint8_t v = data[i];
@@ -198,10 +201,11 @@ void encodeLine(ByteWriter &out, const std::uint8_t *data, int n)
             ++run;
         // A single byte with both top bits set would read as a run count.
         if (run > 1 || (v & 0xC0) == 0xC0)
-            out.put(std::uint8_t(0xC0 | run));
-        out.put(v);
+            *o++ = std::uint8_t(0xC0 | run);
+        *o++ = v;
         i += run;
     }
+    return o - out;
 }
 
 int dotsPerInch(int dotsPerMeter)
@@ -254,16 +258,15 @@ bool PcxCodec::read(QIODevice *device, QImage *image)
     return true;
 }
 
-bool PcxCodec::write(QIODevice *device, const QImage &source)
+bool PcxCodec::write(QIODevice *device, PictureLines &lines)
 {
-    const bool grey = formOf(source) == PixelForm::Grey;
-    const QImage image = toForm(source, grey ? PixelForm::Grey : PixelForm::Rgb);
+    const bool grey = lines.form() == PixelForm::Grey;
     // Lines are an even number of bytes, counted in 16 bits: 65534 columns
     // at most.
-    if (image.isNull() || image.width() > 0xfffe || image.height() > 0xffff)
+    if (lines.width() > 0xfffe || lines.height() > 0xffff)
         return false;
 
-    const int width = image.width();
+    const int width = lines.width();
     const int planes = grey ? 1 : 3;
     const int bytesPerLine = (width + 1) & ~1;
     ByteWriter out(device);
@@ -274,9 +277,9 @@ bool PcxCodec::write(QIODevice *device, const QImage &source)
     out.putU16LE(0);
     out.putU16LE(0);
     out.putU16LE(unsigned(width - 1));
-    out.putU16LE(unsigned(image.height() - 1));
-    out.putU16LE(unsigned(dotsPerInch(image.dotsPerMeterX())));
-    out.putU16LE(unsigned(dotsPerInch(image.dotsPerMeterY())));
+    out.putU16LE(unsigned(lines.height() - 1));
+    out.putU16LE(unsigned(dotsPerInch(lines.dotsPerMeterX())));
+    out.putU16LE(unsigned(dotsPerInch(lines.dotsPerMeterY())));
     for (int i = 0; i < 48 + 1; ++i) // header palette, reserved byte
         out.put(0);
     out.put(std::uint8_t(planes));
@@ -285,19 +288,25 @@ bool PcxCodec::write(QIODevice *device, const QImage &source)
     for (int i = 0; i < headerSize - 70; ++i)
         out.put(0);
 
-    std::vector<std::uint8_t> plane(size_t(bytesPerLine), 0);
-    for (int y = 0; y < image.height(); ++y) {
+    // Each plane padded to bytesPerLine with zeros.
+    std::vector<std::uint8_t> split(size_t(bytesPerLine) * size_t(planes), 0), coded(2 * size_t(bytesPerLine));
+    for (int y = 0; y < lines.height(); ++y) {
+        const std::uint8_t *line = lines.next();
+        if (!line)
+            return false;
         if (grey) {
-            std::memcpy(plane.data(), image.constScanLine(y), size_t(width));
-            encodeLine(out, plane.data(), bytesPerLine);
-            continue;
+            std::memcpy(split.data(), line, size_t(width));
+        } else {
+            const auto *pixels = reinterpret_cast<const QRgb *>(line);
+            std::uint8_t *r = split.data(), *g = r + bytesPerLine, *b = g + bytesPerLine;
+            for (int x = 0; x < width; ++x) {
+                r[x] = std::uint8_t(pixels[x] >> 16);
+                g[x] = std::uint8_t(pixels[x] >> 8);
+                b[x] = std::uint8_t(pixels[x]);
+            }
         }
-        const auto *pixels = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        for (int shift : {16, 8, 0}) {
-            for (int x = 0; x < width; ++x)
-                plane[size_t(x)] = std::uint8_t(pixels[x] >> shift);
-            encodeLine(out, plane.data(), bytesPerLine);
-        }
+        for (int p = 0; p < planes; ++p)
+            out.write(coded.data(), encodeLine(split.data() + qsizetype(p) * bytesPerLine, bytesPerLine, coded.data()));
     }
     if (grey) {
         out.put(paletteMarker);

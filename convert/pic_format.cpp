@@ -198,14 +198,12 @@ bool PicCodec::read(QIODevice *device, QImage *image)
     return true;
 }
 
-bool PicCodec::write(QIODevice *device, const QImage &source)
+bool PicCodec::write(QIODevice *device, PictureLines &lines)
 {
-    const PixelForm form = formOf(source);
-    const QImage image = toForm(source, form);
-    if (image.isNull() || image.width() > 0xffff || image.height() > 0xffff)
+    const int width = lines.width();
+    if (width > 0xffff || lines.height() > 0xffff)
         return false;
-    const bool alpha = form == PixelForm::Rgba;
-    const int width = image.width();
+    const bool alpha = lines.form() == PixelForm::Rgba;
 
     ByteWriter out(device);
     out.putU32BE(picMagic);
@@ -214,7 +212,7 @@ bool PicCodec::write(QIODevice *device, const QImage &source)
     out.write(comment, sizeof comment);
     out.write("PICT", 4);
     out.putU16BE(unsigned(width));
-    out.putU16BE(unsigned(image.height()));
+    out.putU16BE(unsigned(lines.height()));
     putFloatBE(out, 1.0f); // square pixels
     out.putU16BE(3);       // every line of the frame
     out.putU16BE(0);
@@ -225,19 +223,15 @@ bool PicCodec::write(QIODevice *device, const QImage &source)
         out.write(alphaPacket, packetSize);
 
     std::vector<std::uint8_t> rgb(size_t(width) * 3), a(static_cast<size_t>(width));
-    for (int y = 0; y < image.height(); ++y) {
-        if (form == PixelForm::Grey) {
-            const std::uint8_t *g = image.constScanLine(y);
+    for (int y = 0; y < lines.height(); ++y) {
+        const std::uint8_t *line = lines.next();
+        if (!line)
+            return false;
+        toRgbBytes(lines, line, rgb.data(), false);
+        if (alpha) {
+            const auto *px = reinterpret_cast<const QRgb *>(line);
             for (int x = 0; x < width; ++x)
-                std::memset(rgb.data() + 3 * x, g[x], 3);
-        } else {
-            const auto *px = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-            for (int x = 0; x < width; ++x) {
-                rgb[size_t(3 * x)] = std::uint8_t(qRed(px[x]));
-                rgb[size_t(3 * x + 1)] = std::uint8_t(qGreen(px[x]));
-                rgb[size_t(3 * x + 2)] = std::uint8_t(qBlue(px[x]));
                 a[size_t(x)] = std::uint8_t(qAlpha(px[x]));
-            }
         }
         encodeMixed(out, rgb.data(), width, 3);
         if (alpha)

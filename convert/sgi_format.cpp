@@ -158,39 +158,62 @@ bool readRunLength(QIODevice *device, const SgiHeader &h, QImage &image)
     return true;
 }
 
-void encodeRow(ByteWriter &out, const std::uint8_t *d, int n)
+// One channel row, run-length encoded into out, which holds at least
+// 2 * n + 2 bytes; returns the bytes used. Literals stretch until a run of
+// three begins, so pairs cost nothing extra.
+qsizetype encodeRow(const std::uint8_t *d, int n, std::uint8_t *out)
 {
+    std::uint8_t *o = out;
     int i = 0;
     while (i < n) {
-        int run = 1;
-        while (i + run < n && run < maxRun && d[i + run] == d[i])
-            ++run;
-        if (run >= 3) {
-            out.put(std::uint8_t(run));
-            out.put(d[i]);
-            i += run;
-            continue;
-        }
-        // Literal bytes up to where a run of three starts.
         const int start = i;
-        while (i < n && i - start < maxRun && !(i + 2 < n && d[i] == d[i + 1] && d[i] == d[i + 2]))
+        while (i + 2 < n && !(d[i] == d[i + 1] && d[i] == d[i + 2]))
             ++i;
-        out.put(std::uint8_t(0x80 | (i - start)));
-        out.write(d + start, i - start);
+        if (i + 2 >= n)
+            i = n;
+        for (int at = start; at < i;) {
+            const int count = std::min(maxRun, i - at);
+            *o++ = std::uint8_t(0x80 | count);
+            std::memcpy(o, d + at, size_t(count));
+            o += count;
+            at += count;
+        }
+        if (i == n)
+            break;
+        int run = 3;
+        while (i + run < n && d[i + run] == d[i])
+            ++run;
+        for (int left = run; left > 0;) {
+            const int count = std::min(maxRun, left);
+            *o++ = std::uint8_t(count);
+            *o++ = d[i];
+            left -= count;
+        }
+        i += run;
     }
-    out.put(0);
+    *o++ = 0;
+    return o - out;
 }
 
-void extractChannel(const QImage &image, int line, int channel, std::uint8_t *row)
+// Splits a line into its channel rows, one after another in rows.
+void splitChannels(const PictureLines &lines, const std::uint8_t *line, std::uint8_t *rows)
 {
-    if (image.format() == QImage::Format_Grayscale8) {
-        std::memcpy(row, image.constScanLine(line), size_t(image.width()));
+    const int width = lines.width();
+    if (lines.form() == PixelForm::Grey) {
+        std::memcpy(rows, line, size_t(width));
         return;
     }
-    const auto *px = reinterpret_cast<const QRgb *>(image.constScanLine(line));
-    const int shift = channel == 3 ? 24 : 16 - 8 * channel;
-    for (int x = 0; x < image.width(); ++x)
-        row[x] = std::uint8_t(px[x] >> shift);
+    const auto *px = reinterpret_cast<const QRgb *>(line);
+    std::uint8_t *r = rows, *g = rows + width, *b = rows + 2 * width, *a = rows + 3 * width;
+    const bool alpha = lines.form() == PixelForm::Rgba;
+    for (int x = 0; x < width; ++x) {
+        const QRgb c = px[x];
+        r[x] = std::uint8_t(c >> 16);
+        g[x] = std::uint8_t(c >> 8);
+        b[x] = std::uint8_t(c);
+        if (alpha)
+            a[x] = std::uint8_t(c >> 24);
+    }
 }
 
 } // namespace
@@ -222,15 +245,13 @@ bool SgiCodec::read(QIODevice *device, QImage *image)
     return true;
 }
 
-bool SgiCodec::write(QIODevice *device, const QImage &source)
+bool SgiCodec::write(QIODevice *device, PictureLines &lines)
 {
-    const PixelForm form = formOf(source);
-    const QImage image = toForm(source, form);
-    if (image.isNull() || image.width() > 0xffff || image.height() > 0xffff || device->isSequential())
+    const int width = lines.width();
+    const int height = lines.height();
+    if (width > 0xffff || height > 0xffff || device->isSequential())
         return false;
-    const int channels = form == PixelForm::Grey ? 1 : form == PixelForm::Rgb ? 3 : 4;
-    const int width = image.width();
-    const int height = image.height();
+    const int channels = lines.form() == PixelForm::Grey ? 1 : lines.form() == PixelForm::Rgb ? 3 : 4;
 
     ByteWriter out(device);
     const qint64 base = out.position();
@@ -250,20 +271,24 @@ bool SgiCodec::write(QIODevice *device, const QImage &source)
     for (qsizetype i = 0; i < rows * 8; ++i)
         out.put(0);
     std::vector<std::uint32_t> starts(static_cast<size_t>(rows)), lengths(static_cast<size_t>(rows));
-    std::vector<std::uint8_t> row(static_cast<size_t>(width));
-    // Rows go bottom first; writing every channel of a line together reads
-    // the picture once, front to back.
-    for (int y = 0; y < height; ++y) {
+    std::vector<std::uint8_t> split(size_t(width) * size_t(channels)), coded(2 * size_t(width) + 2);
+    // The file stores rows bottom first, but its offset table lets them lie
+    // in any order: lines are written as they arrive, top first.
+    for (int line = 0; line < height; ++line) {
+        const std::uint8_t *pixels = lines.next();
+        if (!pixels)
+            return false;
+        splitChannels(lines, pixels, split.data());
+        const int y = height - 1 - line;
         for (int z = 0; z < channels; ++z) {
-            extractChannel(image, height - 1 - y, z, row.data());
             const qint64 start = out.position() - base;
-            encodeRow(out, row.data(), width);
-            const qint64 end = out.position() - base;
-            if (end > std::numeric_limits<std::uint32_t>::max())
+            const qsizetype used = encodeRow(split.data() + qsizetype(z) * width, width, coded.data());
+            out.write(coded.data(), used);
+            if (start + used > std::numeric_limits<std::uint32_t>::max())
                 return false;
             const size_t index = size_t(qsizetype(z) * height + y);
             starts[index] = std::uint32_t(start);
-            lengths[index] = std::uint32_t(end - start);
+            lengths[index] = std::uint32_t(used);
         }
     }
     const qint64 end = out.position();

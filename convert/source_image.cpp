@@ -32,30 +32,42 @@ QImage oriented(const QImage &image, QImageIOHandler::Transformations t)
     return (t & QImageIOHandler::TransformationRotate90) ? result.transformed(QTransform().rotate(90)) : result;
 }
 
-SourceImage readJpeg(QFile &file, QImageIOHandler::Transformations orientation, qint64 memoryLimit)
+std::int32_t codeOf(JpegDecode outcome)
 {
-    if (!file.seek(0))
-        return {result::cannotOpenSource, {}};
-    const QByteArray data = file.readAll();
-    QImage image;
-    switch (decodeJpeg(data, memoryLimit, image)) {
-    case JpegDecode::Ok: return {result::written, oriented(image, orientation)};
-    case JpegDecode::TooLarge: return {result::sourceTooLarge, {}};
+    switch (outcome) {
+    case JpegDecode::Ok: return result::written;
+    case JpegDecode::TooLarge: return result::sourceTooLarge;
     case JpegDecode::Unreadable: break;
     }
-    return {result::unreadableSource, {}};
+    return result::unreadableSource;
+}
+
+SourceImage readJpeg(QFile &file, QImageIOHandler::Transformations orientation, qint64 memoryLimit, bool takesLines)
+{
+    if (!file.seek(0))
+        return {result::cannotOpenSource, {}, {}};
+    const QByteArray data = file.readAll();
+    JpegDecode outcome;
+    // Turning a picture needs all of it.
+    if (takesLines && orientation == QImageIOHandler::TransformationNone) {
+        std::unique_ptr<PictureLines> lines = streamJpeg(data, memoryLimit, outcome);
+        return {codeOf(outcome), {}, std::move(lines)};
+    }
+    QImage image;
+    outcome = decodeJpeg(data, memoryLimit, image);
+    return {codeOf(outcome), outcome == JpegDecode::Ok ? oriented(image, orientation) : QImage(), {}};
 }
 
 } // namespace
 
-SourceImage readSource(const QString &path, qint64 memoryLimit)
+SourceImage readSource(const QString &path, qint64 memoryLimit, bool takesLines)
 {
     const QFileInfo info(path);
     if (path.isEmpty() || !info.exists() || info.isDir())
-        return {result::cannotOpenSource, {}};
+        return {result::cannotOpenSource, {}, {}};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return {result::cannotOpenSource, {}};
+        return {result::cannotOpenSource, {}, {}};
 
     // Qt's decoders (and ours) refuse to allocate beyond this, whatever
     // their headers claim; the limit is process-wide and in whole MiB.
@@ -66,24 +78,24 @@ SourceImage readSource(const QString &path, qint64 memoryLimit)
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
     if (!reader.canRead())
-        return {result::unreadableSource, {}};
+        return {result::unreadableSource, {}, {}};
     const QSize size = reader.size();
     if (size.isValid() && declaredBytes(size, reader.imageFormat()) > memoryLimit)
-        return {result::sourceTooLarge, {}};
+        return {result::sourceTooLarge, {}, {}};
 
     if (reader.format() == "jpeg")
-        return readJpeg(file, reader.transformation(), memoryLimit);
+        return readJpeg(file, reader.transformation(), memoryLimit, takesLines);
     QImage image;
     try {
         image = reader.read();
     } catch (const std::bad_alloc &) {
-        return {result::sourceTooLarge, {}};
+        return {result::sourceTooLarge, {}, {}};
     }
     if (image.isNull())
-        return {reader.error() == QImageReader::DeviceError ? result::cannotOpenSource : result::unreadableSource, {}};
+        return {reader.error() == QImageReader::DeviceError ? result::cannotOpenSource : result::unreadableSource, {}, {}};
     if (image.sizeInBytes() > memoryLimit)
-        return {result::sourceTooLarge, {}};
-    return {result::written, image};
+        return {result::sourceTooLarge, {}, {}};
+    return {result::written, image, {}};
 }
 
 } // namespace qorv::convert

@@ -2,20 +2,27 @@
 // keeps a lying or enormous file from exhausting memory.
 #pragma once
 
+#include "convert/picture_lines.h"
+
 #include <QImage>
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 
 namespace qorv::convert {
 
 struct SourceImage {
-    std::int32_t code; // a result code; result::written when image holds the picture
+    std::int32_t code; // a result code; result::written when image or lines hold the picture
     QImage image;
+    // Set instead of image when the caller takes lines and the source is a
+    // JPEG file stored upright: its lines are decoded as they are read, and
+    // a file cut short shows only there.
+    std::unique_ptr<PictureLines> lines;
 };
 
 // Finds the format from the content. A source whose declared size needs more
 // than memoryLimit bytes is refused before its pixels are allocated.
-SourceImage readSource(const QString &path, qint64 memoryLimit);
+SourceImage readSource(const QString &path, qint64 memoryLimit, bool takesLines = false);
 
 } // namespace qorv::convert

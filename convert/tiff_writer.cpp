@@ -33,10 +33,10 @@ std::uint32_t dotsPerInch(int dotsPerMeter)
 
 } // namespace
 
-bool writeUncompressedTiff(QIODevice &device, const QImage &image)
+bool writeUncompressedTiff(QIODevice &device, PictureLines &image)
 {
-    const bool grey = image.format() == QImage::Format_Grayscale8;
-    const bool alpha = image.format() == QImage::Format_ARGB32;
+    const bool grey = image.form() == PixelForm::Grey;
+    const bool alpha = image.form() == PixelForm::Rgba;
     const unsigned samples = grey ? 1 : alpha ? 4 : 3;
     const qint64 rowBytes = qint64(image.width()) * samples;
     const qint64 rowsPerStrip = std::max<qint64>(1, std::min<qint64>(image.height(), stripTarget / rowBytes));
@@ -113,20 +113,12 @@ bool writeUncompressedTiff(QIODevice &device, const QImage &image)
 
     std::vector<std::uint8_t> row(static_cast<size_t>(rowBytes));
     for (int y = 0; y < image.height(); ++y) {
-        if (grey) {
-            out.write(image.constScanLine(y), rowBytes);
-            continue;
-        }
-        const auto *px = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        std::uint8_t *o = row.data();
-        for (int x = 0; x < image.width(); ++x) {
-            *o++ = std::uint8_t(qRed(px[x]));
-            *o++ = std::uint8_t(qGreen(px[x]));
-            *o++ = std::uint8_t(qBlue(px[x]));
-            if (alpha)
-                *o++ = std::uint8_t(qAlpha(px[x]));
-        }
-        out.write(row.data(), rowBytes);
+        const std::uint8_t *line = image.next();
+        if (!line)
+            return false;
+        if (!grey)
+            toRgbBytes(image, line, row.data(), alpha);
+        out.write(grey ? line : row.data(), rowBytes);
     }
     return out.flush();
 }

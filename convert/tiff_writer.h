@@ -3,13 +3,14 @@
 // about twice as long; it still writes the LZW-compressed files.
 #pragma once
 
-#include <QImage>
+#include "convert/picture_lines.h"
+
 #include <QIODevice>
 
 namespace qorv::convert {
 
-// image must be in a PixelForm: grey (1 sample), RGB (3) or RGBA (4, alpha
-// unassociated). Fails for files that would pass 4 GiB.
-bool writeUncompressedTiff(QIODevice &out, const QImage &image);
+// Grey lines give 1 sample, RGB 3, RGBA 4 (alpha unassociated). Fails for
+// files that would pass 4 GiB, and when the lines end early.
+bool writeUncompressedTiff(QIODevice &out, PictureLines &lines);
 
 } // namespace qorv::convert

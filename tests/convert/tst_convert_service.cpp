@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -171,6 +172,22 @@ private:
     QTemporaryDir dir_;
     QString path(const QString &name) const { return dir_.filePath(name); }
     QString samplePath_;
+    // Taller than several of the bands a JPEG source is decoded in, and not
+    // a multiple of them, so streamed lines wrap around the band ring and
+    // end in a partial band.
+    QString tallJpegPath_;
+    QByteArray tallJpeg_;
+
+    // What a picture file holds, decoded whole by the service (BMP is
+    // written from the whole decoded picture, never streamed).
+    QImage decodedWhole(const QString &source)
+    {
+        ImageConversionService service;
+        const QString bmp = path("whole-" + QFileInfo(source).fileName() + ".bmp");
+        if (service.toBmp(source, bmp) != result::written)
+            return {};
+        return QImage(bmp).convertToFormat(QImage::Format_ARGB32);
+    }
 
 private slots:
     void initTestCase()
@@ -180,6 +197,9 @@ private slots:
         QVERIFY(sample(67, 41, true).save(samplePath_));
         writeBytes(path("words.png"), "just some words\n");
         QVERIFY(QImage(70000, 1, QImage::Format_RGB32).save(path("wide.png")));
+        tallJpegPath_ = path("tall.jpg");
+        QVERIFY(sample(75, 203, false).save(tallJpegPath_, "jpg", 95));
+        tallJpeg_ = bytesOf(tallJpegPath_);
         // Black and white, 512x500: Qt's readers count every picture at 4
         // bytes a pixel against the limit (1,024,000 bytes, inside 1 MiB);
         // the picture itself takes 32,000, and a 32-bit working copy on top
@@ -193,22 +213,28 @@ private slots:
     void everyTargetKeepsWhatItPromises_data()
     {
         QTest::addColumn<QString>("call");
-        for (const auto &c : calls())
-            QTest::newRow(qPrintable(c.first)) << c.first;
+        QTest::addColumn<bool>("fromJpeg");
+        for (const auto &c : calls()) {
+            QTest::newRow(qPrintable(c.first)) << c.first << false;
+            QTest::newRow(qPrintable(c.first + " from a tall jpeg")) << c.first << true;
+        }
     }
 
     // Converted, converted again to PNG by the service itself (so every
-    // output is a valid source) and compared with the documented reduction.
+    // output is a valid source) and compared with the documented reduction
+    // of the source as decoded whole.
     void everyTargetKeepsWhatItPromises()
     {
         QFETCH(QString, call);
+        QFETCH(bool, fromJpeg);
         ImageConversionService service;
+        const QString source = fromJpeg ? tallJpegPath_ : samplePath_;
         const QString out = path("out-" + call);
-        QCOMPARE(callNamed(call)(service, samplePath_, out), result::written);
+        QCOMPARE(callNamed(call)(service, source, out), result::written);
         const QString back = path("back-" + call + ".png");
         QCOMPARE(service.toPng(out, back, 32), result::written);
 
-        const QImage original(samplePath_);
+        const QImage original = fromJpeg ? decodedWhole(source) : QImage(source);
         const QImage decoded = QImage(back).convertToFormat(QImage::Format_ARGB32);
         QCOMPARE(decoded.size(), original.size());
         if (call.startsWith("tif")) {
@@ -387,6 +413,35 @@ private slots:
         QCOMPARE(callNamed(call)(service, path(source), dst), expected);
         QCOMPARE(bytesOf(dst), QByteArray("the user's own file"));
         QCOMPARE(folder.entryList(QDir::Files | QDir::Hidden), QStringList{"precious.out"});
+    }
+
+    void cutShortJpeg_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<double>("keptFraction");
+        for (const auto &c : calls())
+            for (double kept : {0.3, 0.8})
+                QTest::newRow(qPrintable(c.first + " " + QString::number(kept))) << c.first << kept;
+    }
+
+    // A JPEG whose data ends several bands into the picture: found only
+    // while the lines are encoded, still refused as unreadable, before any
+    // complaint about the destination, and nothing is left behind.
+    void cutShortJpeg()
+    {
+        QFETCH(QString, call);
+        QFETCH(double, keptFraction);
+        const QString src = path("cut-tall.jpg");
+        writeBytes(src, tallJpeg_.left(qsizetype(tallJpeg_.size() * keptFraction)));
+        QDir folder(path("cut"));
+        QVERIFY(folder.mkpath("."));
+        const QString dst = folder.filePath("kept.out");
+        writeBytes(dst, "the user's own file");
+        ImageConversionService service;
+        QCOMPARE(callNamed(call)(service, src, dst), result::unreadableSource);
+        QCOMPARE(bytesOf(dst), QByteArray("the user's own file"));
+        QCOMPARE(folder.entryList(QDir::Files | QDir::Hidden), QStringList{"kept.out"});
+        QCOMPARE(callNamed(call)(service, src, folder.filePath("missing/x.out")), result::unreadableSource);
     }
 
     void sourceIsDestination()
