@@ -5,6 +5,7 @@
 #include "convert/netpbm_writer.h"
 #include "convert/pixel_forms.h"
 #include "convert/png_reduction.h"
+#include "convert/png_writer.h"
 #include "convert/source_image.h"
 #include "convert/tiff_writer.h"
 
@@ -206,9 +207,14 @@ std::int32_t ImageConversionService::toPng(const QString &source, const QString 
 {
     if (bitsPerPixel != 1 && bitsPerPixel != 8 && bitsPerPixel != 24 && bitsPerPixel != 32)
         return result::badArguments;
+    if (bitsPerPixel >= 24) {
+        const bool alpha = bitsPerPixel == 32;
+        const auto form = [alpha](PixelForm) { return alpha ? PixelForm::Rgba : PixelForm::Rgb; };
+        return convertFile(source, destination, memoryLimit_, {form, [alpha](PictureLines &lines, QIODevice &out) {
+            return writePng(out, lines, alpha) ? Encoded::Ok : Encoded::DeviceFailed;
+        }, {}});
+    }
     return convertFile(source, destination, memoryLimit_, wholePicture([bitsPerPixel](const QImage &src, QIODevice &out, MemoryBudget &budget) {
-        if (bitsPerPixel >= 24)
-            return viaQt(inForm(src, bitsPerPixel == 32 ? PixelForm::Rgba : PixelForm::Rgb, budget), out, "png");
         const qint64 pixels = qint64(src.width()) * src.height();
         if (!budget.take(bitsPerPixel == 1 ? pixels / 8 + src.height() : pixels))
             return Encoded::OutOfMemory;

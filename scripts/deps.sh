@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   # build
   cmake g++ ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
-  libxcb1-dev libx11-xcb-dev libjpeg62-turbo-dev
+  libxcb1-dev libx11-xcb-dev libjpeg62-turbo-dev zlib1g-dev
   qt6-image-formats-plugins qt6-qpa-plugins qt6-translations-l10n
   # sanitizers and fuzzing
   clang libclang-rt-14-dev
