@@ -117,6 +117,20 @@ private:
     bool ok_ = true;
 };
 
+// Eight bytes at p as one word, for scanning a row eight bytes at a time.
+inline std::uint64_t load64(const std::uint8_t *p)
+{
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Whether any of the eight bytes of v is zero.
+inline bool hasZeroByte(std::uint64_t v)
+{
+    return ((v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull) != 0;
+}
+
 inline unsigned u16LE(const std::uint8_t *p) { return unsigned(p[0]) | unsigned(p[1]) << 8; }
 inline unsigned u16BE(const std::uint8_t *p) { return unsigned(p[0]) << 8 | unsigned(p[1]); }
 inline std::uint32_t u32BE(const std::uint8_t *p) { return std::uint32_t(u16BE(p)) << 16 | u16BE(p + 2); }

@@ -2,6 +2,7 @@
 
 #include "convert/byte_stream.h"
 #include "convert/pixel_forms.h"
+#include "convert/row_coding.h"
 
 #include <array>
 #include <cmath>
@@ -195,6 +196,18 @@ qsizetype encodeLine(const std::uint8_t *data, int n, std::uint8_t *out)
     std::uint8_t *o = out;
     int i = 0;
     while (i < n) {
+        // Eight bytes at a time while each differs from the next and none
+        // needs a count: they are written as they are.
+        while (i + 9 <= n) {
+            const std::uint64_t v = load64(data + i);
+            if (hasZeroByte(v ^ load64(data + i + 1)) || (v & (v << 1) & 0x8080808080808080ull))
+                break;
+            std::memcpy(o, data + i, 8);
+            o += 8;
+            i += 8;
+        }
+        if (i == n)
+            break;
         const std::uint8_t v = data[i];
         int run = 1;
         while (i + run < n && run < maxRun && data[i + run] == v)
@@ -289,24 +302,33 @@ bool PcxCodec::write(QIODevice *device, PictureLines &lines)
         out.put(0);
 
     // Each plane padded to bytesPerLine with zeros.
-    std::vector<std::uint8_t> split(size_t(bytesPerLine) * size_t(planes), 0), coded(2 * size_t(bytesPerLine));
-    for (int y = 0; y < lines.height(); ++y) {
-        const std::uint8_t *line = lines.next();
-        if (!line)
-            return false;
-        if (grey) {
-            std::memcpy(split.data(), line, size_t(width));
-        } else {
+    constexpr int batchLines = 64;
+    std::vector<std::uint8_t> split(size_t(bytesPerLine) * size_t(planes) * batchLines, 0);
+    CodedRows coded;
+    for (int first = 0; first < lines.height(); first += batchLines) {
+        const int count = std::min(batchLines, lines.height() - first);
+        for (int i = 0; i < count; ++i) {
+            const std::uint8_t *line = lines.next();
+            if (!line)
+                return false;
+            std::uint8_t *r = split.data() + qsizetype(i) * planes * bytesPerLine;
+            if (grey) {
+                std::memcpy(r, line, size_t(width));
+                continue;
+            }
             const auto *pixels = reinterpret_cast<const QRgb *>(line);
-            std::uint8_t *r = split.data(), *g = r + bytesPerLine, *b = g + bytesPerLine;
+            std::uint8_t *g = r + bytesPerLine, *b = g + bytesPerLine;
             for (int x = 0; x < width; ++x) {
                 r[x] = std::uint8_t(pixels[x] >> 16);
                 g[x] = std::uint8_t(pixels[x] >> 8);
                 b[x] = std::uint8_t(pixels[x]);
             }
         }
-        for (int p = 0; p < planes; ++p)
-            out.write(coded.data(), encodeLine(split.data() + qsizetype(p) * bytesPerLine, bytesPerLine, coded.data()));
+        codeRows(count * planes, 2 * qsizetype(bytesPerLine), coded, [&](int r, std::uint8_t *into) {
+            return encodeLine(split.data() + qsizetype(r) * bytesPerLine, bytesPerLine, into);
+        });
+        for (int r = 0; r < count * planes; ++r)
+            out.write(coded.row(r), coded.used[size_t(r)]);
     }
     if (grey) {
         out.put(paletteMarker);

@@ -2,6 +2,7 @@
 
 #include "convert/byte_stream.h"
 #include "convert/pixel_forms.h"
+#include "convert/row_coding.h"
 
 #include <array>
 #include <limits>
@@ -167,6 +168,9 @@ qsizetype encodeRow(const std::uint8_t *d, int n, std::uint8_t *out)
     int i = 0;
     while (i < n) {
         const int start = i;
+        // Eight positions at a time while none starts a run of three.
+        while (i + 10 <= n && !hasZeroByte((load64(d + i) ^ load64(d + i + 1)) | (load64(d + i) ^ load64(d + i + 2))))
+            i += 8;
         while (i + 2 < n && !(d[i] == d[i + 1] && d[i] == d[i + 2]))
             ++i;
         if (i + 2 >= n)
@@ -271,22 +275,30 @@ bool SgiCodec::write(QIODevice *device, PictureLines &lines)
     for (qsizetype i = 0; i < rows * 8; ++i)
         out.put(0);
     std::vector<std::uint32_t> starts(static_cast<size_t>(rows)), lengths(static_cast<size_t>(rows));
-    std::vector<std::uint8_t> split(size_t(width) * size_t(channels)), coded(2 * size_t(width) + 2);
     // The file stores rows bottom first, but its offset table lets them lie
     // in any order: lines are written as they arrive, top first.
-    for (int line = 0; line < height; ++line) {
-        const std::uint8_t *pixels = lines.next();
-        if (!pixels)
-            return false;
-        splitChannels(lines, pixels, split.data());
-        const int y = height - 1 - line;
-        for (int z = 0; z < channels; ++z) {
+    constexpr int batchLines = 64;
+    std::vector<std::uint8_t> split(size_t(width) * size_t(channels) * batchLines);
+    CodedRows coded;
+    for (int first = 0; first < height; first += batchLines) {
+        const int count = std::min(batchLines, height - first);
+        for (int i = 0; i < count; ++i) {
+            const std::uint8_t *pixels = lines.next();
+            if (!pixels)
+                return false;
+            splitChannels(lines, pixels, split.data() + qsizetype(i) * channels * width);
+        }
+        codeRows(count * channels, 2 * qsizetype(width) + 2, coded, [&](int r, std::uint8_t *into) {
+            return encodeRow(split.data() + qsizetype(r) * width, width, into);
+        });
+        for (int r = 0; r < count * channels; ++r) {
             const qint64 start = out.position() - base;
-            const qsizetype used = encodeRow(split.data() + qsizetype(z) * width, width, coded.data());
-            out.write(coded.data(), used);
+            const qsizetype used = coded.used[size_t(r)];
+            out.write(coded.row(r), used);
             if (start + used > std::numeric_limits<std::uint32_t>::max())
                 return false;
-            const size_t index = size_t(qsizetype(z) * height + y);
+            const int y = height - 1 - (first + r / channels);
+            const size_t index = size_t(qsizetype(r % channels) * height + y);
             starts[index] = std::uint32_t(start);
             lengths[index] = std::uint32_t(used);
         }
