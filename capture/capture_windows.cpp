@@ -3,6 +3,7 @@
 #include "capture/capture.h"
 
 #include "platform/canvas.h"
+#include "platform/memory.h"
 #include "platform/screen.h"
 #include "platform/tray.h"
 #include "platform/window.h"
@@ -46,6 +47,9 @@ void 按钮_截图点击(截图环境 &e)
     // Returns only once the capture is over: the creation handling holds the
     // selection window's modal loop.
     e.全屏.窗口_全屏->load(false);
+    // The frozen screen and its copies are freed by now; the program goes
+    // back to idling small.
+    platform::returnFreedMemory();
 }
 
 void 窗口_全屏创建(截图环境 &e)
