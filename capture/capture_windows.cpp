@@ -47,9 +47,10 @@ void 按钮_截图点击(截图环境 &e)
     // Returns only once the capture is over: the creation handling holds the
     // selection window's modal loop.
     e.全屏.窗口_全屏->load(false);
-    // The frozen screen and its copies are freed by now; the program goes
-    // back to idling small.
-    platform::returnFreedMemory();
+    // The frozen screen and its copies are freed by now. Their pages go back
+    // to the system once the program has sat idle a while: at once, the next
+    // capture would pay for fresh pages (some 60 ms at 3840x2160).
+    QTimer::singleShot(30000, e.主.窗口_主界面, [] { platform::returnFreedMemory(); });
 }
 
 void 窗口_全屏创建(截图环境 &e)

@@ -129,7 +129,15 @@ private:
                 const xcb_window_t w = reinterpret_cast<xcb_create_notify_event_t *>(ev)->window;
                 const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
                 xcb_change_window_attributes(c_, w, XCB_CW_EVENT_MASK, &mask);
-                xcb_flush(c_);
+                // On a busy machine the window may be mapped before this
+                // watch could ask to hear of it: note it now, late rather
+                // than never.
+                std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> a(
+                    xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, w), nullptr), &std::free);
+                if (a && a->map_state != XCB_MAP_STATE_UNMAPPED) {
+                    std::lock_guard<std::mutex> lock(m_);
+                    mapped_.emplace(w, clock.nsecsElapsed());
+                }
             } else if (type == XCB_MAP_NOTIFY) {
                 const xcb_window_t w = reinterpret_cast<xcb_map_notify_event_t *>(ev)->window;
                 std::lock_guard<std::mutex> lock(m_);
@@ -197,10 +205,14 @@ Capture capture(主界面 &ui, MapWatch &watch, BenchScreen &screen, int moves)
             overlayId = xcb_window_t(o->winId());
             o->installEventFilter(&paintWatch);
         }
-        if (!o || !painted || watch.mappedAt(overlayId) < 0)
+        const bool late = watch.clock.nsecsElapsed() - clickAt > 10'000'000'000;
+        if (!late && (!o || !painted || watch.mappedAt(overlayId) < 0))
+            return;
+        if (!o)
             return;
         poll.stop();
-        out.mappedMs = double(watch.mappedAt(overlayId) - clickAt) / 1e6;
+        if (watch.mappedAt(overlayId) >= 0)
+            out.mappedMs = double(watch.mappedAt(overlayId) - clickAt) / 1e6;
         if (moves > 0) {
             const QSize s = screen.size();
             send(o, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, {0, 0});
@@ -271,8 +283,13 @@ int main(int argc, char **argv)
 
     const QSize size = benchScreen.size();
     std::vector<double> mapped, painted;
+    int unseen = 0;
     for (int i = 0; i < captures; ++i) {
         const Capture c = capture(ui, watch, benchScreen, 0);
+        if (c.mappedMs < 0 || c.paintedMs < 0) {
+            ++unseen;
+            continue;
+        }
         mapped.push_back(c.mappedMs);
         painted.push_back(c.paintedMs);
     }
@@ -284,21 +301,27 @@ int main(int argc, char **argv)
     for (int i = 1; i < memoryCaptures; ++i)
         capture(ui, watch, benchScreen, 20);
     const long rssN = residentKiB();
+    QElapsedTimer idle;
+    idle.start();
+    while (idle.elapsed() < 31000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    const long rssIdle = residentKiB();
 
     const double ours = grabMs([&] { return benchScreen.grab(QRect(QPoint(0, 0), size)); }, 5);
     const double plainQt = grabMs([] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }, 5);
 
     std::printf("screen %dx%d\n", size.width(), size.height());
-    std::printf("  click to dimmed overlay mapped:   median %.1f ms (first painted %.1f ms), %d captures\n",
-                median(mapped), median(painted), captures);
+    std::printf("  click to dimmed overlay mapped:   median %.1f ms (first paint begins %.1f ms), %zu captures"
+                " (%d not seen mapped, left out)\n",
+                median(mapped), median(painted), mapped.size(), unseen);
     std::printf("  one pointer move, whole screen:   median %.2f ms over %d moves\n", move, moves);
-    std::printf("  resident memory: %ld KiB after 1 capture, %ld KiB after %d, growth %+ld KiB\n", rss1, rssN,
-                memoryCaptures, rssN - rss1);
+    std::printf("  resident memory: %ld KiB after 1 capture, %ld KiB after %d, growth %+ld KiB;"
+                " %ld KiB after 31 s idle\n", rss1, rssN, memoryCaptures, rssN - rss1, rssIdle);
     std::printf("  snapshot baseline: X server read %.1f ms, QScreen::grabWindow %.1f ms (%.2fx)\n", ours,
                 plainQt, ours > 0 ? plainQt / ours : 0.0);
-    std::printf("RESULT %dx%d mapped_ms=%.2f painted_ms=%.2f move_ms=%.3f rss1_kib=%ld rssN_kib=%ld grab_ms=%.2f "
+    std::printf("RESULT %dx%d mapped_ms=%.2f painted_ms=%.2f move_ms=%.3f rss1_kib=%ld rssN_kib=%ld idle_kib=%ld grab_ms=%.2f "
                 "qt_grab_ms=%.2f\n",
-                size.width(), size.height(), median(mapped), median(painted), move, rss1, rssN, ours, plainQt);
+                size.width(), size.height(), median(mapped), median(painted), move, rss1, rssN, rssIdle, ours, plainQt);
     delete ui.窗口_主界面;
     return 0;
 }
