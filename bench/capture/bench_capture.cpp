@@ -7,6 +7,7 @@
 // Run it through run_capture_bench.py, which gives it an Xvfb of each size.
 //
 // usage: bench_capture [captures [moves [memory-captures]]]   (defaults 9, 400, 50)
+#include "bench/resident.h"
 #include "app/bindings.h"
 #include "app/layout.h"
 #include "app/services.h"
@@ -38,15 +39,6 @@
 namespace {
 
 using namespace qorv;
-
-long residentKiB()
-{
-    QFile f(QStringLiteral("/proc/self/statm"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> fields = f.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLong() * 4 : -1;
-}
 
 double median(std::vector<double> v)
 {

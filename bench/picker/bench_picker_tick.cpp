@@ -4,6 +4,7 @@
 // Run it through run_picker_bench.py, which gives it an Xvfb of each size.
 //
 // usage: bench_picker_tick [rounds [memory-ticks]]   (defaults 10 and 10000)
+#include "bench/resident.h"
 #include "app/layout.h"
 #include "picker/magnifier.h"
 #include "platform/screen.h"
@@ -28,15 +29,6 @@
 namespace {
 
 using namespace qorv;
-
-long residentKiB()
-{
-    QFile f(QStringLiteral("/proc/self/statm"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> fields = f.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLong() * 4 : -1;
-}
 
 // Something to look at that changes from pixel to pixel, so the colour, the
 // texts and the swatch change on every tick as they would over a photo.
