@@ -29,8 +29,14 @@ public:
 
     QSize size() const override
     {
-        // The root window follows RandR size changes; ask each time.
-        Reply<xcb_get_geometry_reply_t> g(
+        // Qt follows RandR size changes of the screen already; asking the
+        // server each time would cost a round trip on every magnifier tick.
+        if (const QScreen *s = QGuiApplication::primaryScreen()) {
+            const QSize native = (QSizeF(s->virtualSize()) * s->devicePixelRatio()).toSize();
+            if (!native.isEmpty())
+                return native;
+        }
+        XcbReply<xcb_get_geometry_reply_t> g(
             xcb_get_geometry_reply(c_, xcb_get_geometry(c_, screen_->root), nullptr));
         if (!g)
             return {screen_->width_in_pixels, screen_->height_in_pixels};
