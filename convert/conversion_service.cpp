@@ -1,5 +1,6 @@
 #include "convert/conversion_service.h"
 
+#include "convert/bmp_writer.h"
 #include "convert/image_formats.h"
 #include "convert/jpeg_writer.h"
 #include "convert/netpbm_writer.h"
@@ -73,6 +74,19 @@ Encoded viaQt(const QImage &image, QIODevice &out, const char *format, int compr
     if (writer.write(image))
         return Encoded::Ok;
     return writer.error() == QImageWriter::DeviceError ? Encoded::DeviceFailed : Encoded::EncoderFailed;
+}
+
+// Our writers that tell a failing device (a short write on a full disk is
+// no device error to Qt) from a picture they cannot hold.
+template<typename Outcome>
+Encoded encodedOf(Outcome outcome)
+{
+    switch (outcome) {
+    case Outcome::Written: return Encoded::Ok;
+    case Outcome::DeviceFailed: return Encoded::DeviceFailed;
+    case Outcome::EncoderFailed: break;
+    }
+    return Encoded::EncoderFailed;
 }
 
 template<typename Codec>
@@ -185,10 +199,10 @@ std::int32_t ImageConversionService::toBmp(const QString &source, const QString 
 {
     // Alpha in BMP is read by few programs; the colours are what people
     // expect to keep.
-    return convertFile(source, destination, memoryLimit_, wholePicture([](const QImage &src, QIODevice &out, MemoryBudget &budget) {
-        const PixelForm form = formOf(src) == PixelForm::Grey ? PixelForm::Grey : PixelForm::Rgb;
-        return viaQt(inForm(src, form, budget), out, "bmp");
-    }));
+    const auto form = [](PixelForm f) { return f == PixelForm::Grey ? PixelForm::Grey : PixelForm::Rgb; };
+    return convertFile(source, destination, memoryLimit_, {form, [](PictureLines &lines, QIODevice &out) {
+        return encodedOf(writeBmp(out, lines));
+    }, {}});
 }
 
 std::int32_t ImageConversionService::toTif(const QString &source, const QString &destination, bool compress)
@@ -229,12 +243,7 @@ std::int32_t ImageConversionService::toJpg(const QString &source, const QString 
         return result::badArguments;
     const JpegSettings settings{progressive, quality, optimiseHuffman, smoothing};
     return convertFile(source, destination, memoryLimit_, {sameForm, [settings](PictureLines &lines, QIODevice &out) {
-        switch (writeJpeg(out, lines, settings)) {
-        case JpegOutcome::Written: return Encoded::Ok;
-        case JpegOutcome::DeviceFailed: return Encoded::DeviceFailed;
-        case JpegOutcome::EncoderFailed: break;
-        }
-        return Encoded::EncoderFailed;
+        return encodedOf(writeJpeg(out, lines, settings));
     }, {}});
 }
 

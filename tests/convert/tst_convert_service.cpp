@@ -178,15 +178,17 @@ private:
     QString tallJpegPath_;
     QByteArray tallJpeg_;
 
-    // What a picture file holds, decoded whole by the service (BMP is
-    // written from the whole decoded picture, never streamed).
+    // What a picture file holds, decoded whole by the service (LZW TIFF
+    // goes through Qt's writer with the whole decoded picture, never
+    // streamed; the sources here have no alpha for its reader to
+    // premultiply).
     QImage decodedWhole(const QString &source)
     {
         ImageConversionService service;
-        const QString bmp = path("whole-" + QFileInfo(source).fileName() + ".bmp");
-        if (service.toBmp(source, bmp) != result::written)
+        const QString tif = path("whole-" + QFileInfo(source).fileName() + ".tif");
+        if (service.toTif(source, tif, true) != result::written)
             return {};
-        return QImage(bmp).convertToFormat(QImage::Format_ARGB32);
+        return QImage(tif).convertToFormat(QImage::Format_ARGB32);
     }
 
 private slots:
@@ -249,6 +251,77 @@ private slots:
             return;
         }
         QCOMPARE(decoded, expectedReduction(original, call));
+    }
+
+    void bmpRowsBottomUpAndPadded_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("grey");
+        QTest::addColumn<bool>("fromJpeg");
+        // Every amount of row padding, for 24 and 8 bits a pixel.
+        for (int width : {1, 2, 3, 4, 5})
+            for (bool grey : {false, true})
+                QTest::newRow(qPrintable(QString("%1 wide, %2").arg(width).arg(grey ? "grey" : "rgb")))
+                    << width << 3 << grey << false;
+        // Streamed, with rows padded and gathered in several blocks of about
+        // 1 MiB, the last one partial (349 + 349 + 2 rows; 1044 + 56), over
+        // heights that are no multiple of the decoder's bands.
+        QTest::newRow("jpeg, several blocks") << 1001 << 700 << false << true;
+        QTest::newRow("grey jpeg, several blocks") << 1001 << 1100 << true << true;
+    }
+
+    // The file read field by field: header, grey palette, rows bottom first,
+    // padding zero.
+    void bmpRowsBottomUpAndPadded()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(bool, grey);
+        QFETCH(bool, fromJpeg);
+        QImage picture = sample(width, height, false);
+        if (grey)
+            picture = picture.convertToFormat(QImage::Format_Grayscale8);
+        const QString src = path(QString("rows-%1x%2-%3.%4").arg(width).arg(height).arg(grey ? "grey" : "rgb", fromJpeg ? "jpg" : "png"));
+        QVERIFY(picture.save(src, nullptr, 95));
+        ImageConversionService service;
+        const QString out = src + ".bmp";
+        QCOMPARE(service.toBmp(src, out), result::written);
+        const QImage expected = fromJpeg ? decodedWhole(src) : picture.convertToFormat(QImage::Format_ARGB32);
+
+        const QByteArray bmp = bytesOf(out);
+        const auto *b = reinterpret_cast<const std::uint8_t *>(bmp.constData());
+        const auto u32 = [b](int at) { return quint32(b[at]) | quint32(b[at + 1]) << 8 | quint32(b[at + 2]) << 16 | quint32(b[at + 3]) << 24; };
+        const int bytesPerPixel = grey ? 1 : 3;
+        const int rowBytes = (width * bytesPerPixel + 3) / 4 * 4;
+        const int pixelsAt = 54 + (grey ? 1024 : 0);
+        QCOMPARE(bmp.size(), qsizetype(pixelsAt) + qsizetype(rowBytes) * height);
+        QCOMPARE(bmp.left(2), QByteArray("BM"));
+        QCOMPARE(u32(2), quint32(bmp.size()));
+        QCOMPARE(u32(10), quint32(pixelsAt));
+        QCOMPARE(u32(14), 40u);
+        QCOMPARE(u32(18), quint32(width));
+        QCOMPARE(u32(22), quint32(height));
+        QCOMPARE(u32(26), quint32(1 | (8 * bytesPerPixel) << 16)); // planes, bits a pixel
+        QCOMPARE(u32(30), 0u);
+        QCOMPARE(u32(34), quint32(rowBytes * height));
+        QCOMPARE(u32(46), grey ? 256u : 0u);
+        for (int i = 0; grey && i < 256; ++i)
+            QCOMPARE(u32(54 + 4 * i), quint32(i * 0x010101));
+
+        QImage decoded(width, height, QImage::Format_ARGB32);
+        bool paddingZero = true;
+        for (int y = 0; y < height; ++y) {
+            const std::uint8_t *row = b + pixelsAt + qsizetype(height - 1 - y) * rowBytes;
+            for (int x = 0; x < width; ++x) {
+                const std::uint8_t *p = row + x * bytesPerPixel;
+                decoded.setPixel(x, y, grey ? qRgb(p[0], p[0], p[0]) : qRgb(p[2], p[1], p[0]));
+            }
+            for (int i = width * bytesPerPixel; i < rowBytes; ++i)
+                paddingZero = paddingZero && row[i] == 0;
+        }
+        QVERIFY(paddingZero);
+        QCOMPARE(decoded, expected);
     }
 
     void jpegSettingsReachTheFile_data()
@@ -470,8 +543,16 @@ private slots:
         QCOMPARE(QImage(dst).size(), QSize(67, 41));
     }
 
+    void fullDisk_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::newRow("ppm plain") << "ppm plain";
+        QTest::newRow("bmp, rows placed by seeking") << "bmp";
+    }
+
     void fullDisk()
     {
+        QFETCH(QString, call);
         if (::geteuid() != 0)
             QSKIP("mounting a small file system needs root");
         const QString mount = path("small-disk");
@@ -483,7 +564,7 @@ private slots:
         writeBytes(dst, "kept");
         QVERIFY(sample(400, 300, false).save(path("big.png")));
         ImageConversionService service;
-        QCOMPARE(service.toPpm(path("big.png"), dst, false), result::cannotWriteDestination);
+        QCOMPARE(callNamed(call)(service, path("big.png"), dst), result::cannotWriteDestination);
         QCOMPARE(bytesOf(dst), QByteArray("kept"));
         QCOMPARE(QDir(mount).entryList(QDir::Files | QDir::Hidden), QStringList{"photo.ppm"});
     }
