@@ -8,6 +8,7 @@
 
 #include <QButtonGroup>
 #include <QFont>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,8 +35,15 @@ QLabel *label(QWidget *c, const char *name, int l, int t, int w, int h, const ch
 {
     auto *lbl = place<QLabel>(c, name, l, t, w, h);
     lbl->setText(QString::fromUtf8(text));
-    if (bold)
-        lbl->setFont(粗体());
+    if (bold) {
+        QFont f = 粗体();
+        // The narrow letter labels were drawn for a face whose bold letters
+        // are narrower than ours: squeeze the letters rather than cut them.
+        const int advance = QFontMetrics(f).horizontalAdvance(lbl->text());
+        if (advance > w)
+            f.setStretch(qMax(50, w * 100 / advance));
+        lbl->setFont(f);
+    }
     lbl->setFocusPolicy(Qt::NoFocus);
     return lbl;
 }
