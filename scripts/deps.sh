@@ -35,6 +35,9 @@ if ((${#missing[@]})); then
     exit 1
   fi
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  # Several set-up scripts may run at once on one machine: wait for apt's
+  # lock instead of failing on it.
+  apt=(apt-get -o DPkg::Lock::Timeout=1800 -o Acquire::Retries=3)
+  "${apt[@]}" update -qq
+  "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
