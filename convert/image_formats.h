@@ -1,6 +1,7 @@
-// Qt image format handlers for the three formats that no packaged library
-// offers to Qt 6 here. Each reads what the format's published description
-// allows (within reason) and writes one well-supported variant. Decoders
+// Qt image format handlers for the formats that no packaged library offers
+// to Qt 6 here, or not completely. Each reads what the format's published
+// description allows (within reason); PCX, SGI and PIC also write one
+// well-supported variant. Decoders
 // check every length and offset against the data they were given and refuse
 // a declared size beyond QImageReader's allocation limit before allocating.
 #pragma once
@@ -12,10 +13,10 @@
 
 namespace qorv::convert {
 
-// A format's coder: header peek (without consuming), read and write.
-// CodecHandler turns one into a QImageIOHandler.
+// A format's coder: header peek (without consuming) and read.
+// CodecReader turns one into a QImageIOHandler that reads.
 template<typename Codec>
-class CodecHandler final : public QImageIOHandler {
+class CodecReader : public QImageIOHandler {
 public:
     static bool canRead(QIODevice *device)
     {
@@ -33,14 +34,6 @@ public:
     }
 
     bool read(QImage *image) override { return Codec::read(device(), image); }
-    bool write(const QImage &image) override
-    {
-        const QImage inForm = toForm(image, Codec::formFor(formOf(image)));
-        if (inForm.isNull())
-            return false;
-        ImageLines lines(inForm);
-        return Codec::write(device(), lines);
-    }
     bool supportsOption(ImageOption option) const override { return option == Size || option == ImageFormat; }
 
     // Answered from the header alone.
@@ -55,6 +48,21 @@ public:
         if (option == ImageFormat)
             return format;
         return {};
+    }
+};
+
+// A coder that also writes: write() hands it the picture line by line in
+// the form it asks for.
+template<typename Codec>
+class CodecHandler final : public CodecReader<Codec> {
+public:
+    bool write(const QImage &image) override
+    {
+        const QImage inForm = toForm(image, Codec::formFor(formOf(image)));
+        if (inForm.isNull())
+            return false;
+        ImageLines lines(inForm);
+        return Codec::write(this->device(), lines);
     }
 };
 
@@ -105,8 +113,24 @@ struct PicCodec {
     static bool write(QIODevice *device, PictureLines &lines);
 };
 
+// Truevision TGA (reader only): colour-mapped, true-colour and grey
+// pictures, raw or run-length encoded (types 1, 2, 3, 9, 10, 11); 8- or
+// 16-bit map indices into maps of 15-, 16-, 24- or 32-bit entries; 15-, 16-,
+// 24- and 32-bit colour; 1- and 8-bit grey, 16-bit grey with alpha; any of
+// the four origins. Alpha counts when the header's attribute bits say there is some,
+// unless a version-2 extension area says it holds nothing useful; it may
+// also say that colours are premultiplied. Files have no signature: the
+// header is only checked for plausibility, so callers choose TGA by the
+// file's name, not by content.
+struct TgaCodec {
+    static constexpr const char *name = "tga";
+    static bool peek(QIODevice *device, QSize &size, QImage::Format &format);
+    static bool read(QIODevice *device, QImage *image);
+};
+
 using PcxHandler = CodecHandler<PcxCodec>;
 using SgiHandler = CodecHandler<SgiCodec>;
 using PicHandler = CodecHandler<PicCodec>;
+using TgaHandler = CodecReader<TgaCodec>;
 
 } // namespace qorv::convert

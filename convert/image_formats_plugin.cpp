@@ -6,7 +6,7 @@ namespace qorv::convert {
 
 namespace {
 
-enum class Kind { None, Pcx, Sgi, Pic };
+enum class Kind { None, Pcx, Sgi, Pic, Tga };
 
 Kind kindByName(const QByteArray &format)
 {
@@ -17,11 +17,13 @@ Kind kindByName(const QByteArray &format)
         return Kind::Sgi;
     if (name == "pic")
         return Kind::Pic;
+    if (name == "tga")
+        return Kind::Tga;
     return Kind::None;
 }
 
 // The content decides; the strongest signature is asked first because the
-// PCX and SGI signatures are short.
+// PCX and SGI signatures are short. TGA has none: only its name chooses it.
 Kind kindByContent(QIODevice *device)
 {
     if (!device || !device->isReadable())
@@ -39,8 +41,8 @@ Kind kindByContent(QIODevice *device)
 
 QImageIOPlugin::Capabilities ImageFormatsPlugin::capabilities(QIODevice *device, const QByteArray &format) const
 {
-    if (kindByName(format) != Kind::None)
-        return CanRead | CanWrite;
+    if (const Kind kind = kindByName(format); kind != Kind::None)
+        return kind == Kind::Tga ? Capabilities(CanRead) : CanRead | CanWrite;
     if (!format.isEmpty())
         return {};
     return kindByContent(device) != Kind::None ? Capabilities(CanRead) : Capabilities();
@@ -58,6 +60,7 @@ QImageIOHandler *ImageFormatsPlugin::create(QIODevice *device, const QByteArray 
     case Kind::Pcx: handler = new PcxHandler; break;
     case Kind::Sgi: handler = new SgiHandler; break;
     case Kind::Pic: handler = new PicHandler; break;
+    case Kind::Tga: handler = new TgaHandler; break;
     case Kind::None: return nullptr;
     }
     handler->setDevice(device);

@@ -1,4 +1,4 @@
-// Makes our PCX, SGI and PIC handlers visible to QImageReader and
+// Makes our PCX, SGI, PIC and TGA handlers visible to QImageReader and
 // QImageWriter. Built into the program as a static plugin; linking the
 // conversion service imports it (Q_IMPORT_PLUGIN in conversion_service.cpp).
 #pragma once

@@ -1,7 +1,11 @@
 #include "convert/source_image.h"
 
 #include "convert/conversion_service.h"
+#include "convert/image_formats.h"
 #include "convert/jpeg_reader.h"
+#include "convert/netpbm_reader.h"
+#include "convert/source_formats.h"
+#include "convert/tiff_reader.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -58,6 +62,90 @@ SourceImage readJpeg(QFile &file, QImageIOHandler::Transformations orientation, 
     return {codeOf(outcome), outcome == JpegDecode::Ok ? oriented(image, orientation) : QImage(), {}};
 }
 
+// Reading through a handler of ours that QImageReader would not choose
+// (TGA has no signature, and another plugin may claim the name).
+SourceImage readWithHandler(QImageIOHandler &handler, qint64 memoryLimit)
+{
+    if (!handler.canRead())
+        return {result::unreadableSource, {}, {}};
+    const QSize size = handler.option(QImageIOHandler::Size).toSize();
+    const auto format = QImage::Format(handler.option(QImageIOHandler::ImageFormat).toInt());
+    if (size.isValid() && declaredBytes(size, format) > memoryLimit)
+        return {result::sourceTooLarge, {}, {}};
+    QImage image;
+    try {
+        if (!handler.read(&image))
+            return {result::unreadableSource, {}, {}};
+    } catch (const std::bad_alloc &) {
+        return {result::sourceTooLarge, {}, {}};
+    }
+    return {result::written, image, {}};
+}
+
+// Formats this file chooses itself; Qt's guess of them from the content is
+// not taken.
+bool chosenHere(const QByteArray &format)
+{
+    return format == "tga" || format == "ico" || format == "cur" || format == "pbm" || format == "pgm"
+           || format == "ppm" || format == "tiff";
+}
+
+SourceImage readWithQt(QFile &file, const QByteArray &format, qint64 memoryLimit, bool takesLines,
+                       const QList<QByteArray> &tried)
+{
+    QImageReader reader(&file, format);
+    if (format.isEmpty())
+        reader.setDecideFormatFromContent(true);
+    else
+        reader.setAutoDetectImageFormat(false);
+    reader.setAutoTransform(true);
+    if (!reader.canRead())
+        return {result::unreadableSource, {}, {}};
+    if (format.isEmpty() && (chosenHere(reader.format()) || tried.contains(reader.format())))
+        return {result::unreadableSource, {}, {}};
+    if (format == "ico" || format == "cur") {
+        const qint64 at = file.pos();
+        const int entry = largestIconEntry(&file);
+        if (entry < 0 || !file.seek(at) || !reader.jumpToImage(entry))
+            return {result::unreadableSource, {}, {}};
+    }
+    const QSize size = reader.size();
+    if (size.isValid() && declaredBytes(size, reader.imageFormat()) > memoryLimit)
+        return {result::sourceTooLarge, {}, {}};
+
+    if (reader.format() == "jpeg")
+        return readJpeg(file, reader.transformation(), memoryLimit, takesLines);
+    QImage image;
+    try {
+        image = reader.read();
+    } catch (const std::bad_alloc &) {
+        return {result::sourceTooLarge, {}, {}};
+    }
+    if (image.isNull())
+        return {reader.error() == QImageReader::DeviceError ? result::cannotOpenSource : result::unreadableSource, {}, {}};
+    return {result::written, image, {}};
+}
+
+SourceImage readAs(QFile &file, const QByteArray &format, qint64 memoryLimit, bool takesLines,
+                   const QList<QByteArray> &tried)
+{
+    if (format == "tga") {
+        TgaHandler handler;
+        handler.setDevice(&file);
+        return readWithHandler(handler, memoryLimit);
+    }
+    if (format == "tiff") {
+        const TiffPicture tiff = readTiff(&file, memoryLimit);
+        return {tiff.code, tiff.code == result::written ? oriented(tiff.image, tiff.orientation) : QImage(), {}};
+    }
+    if (format == "pnm") {
+        QImage image;
+        const std::int32_t code = readNetpbm(&file, memoryLimit, image);
+        return {code, image, {}};
+    }
+    return readWithQt(file, format, memoryLimit, takesLines, tried);
+}
+
 } // namespace
 
 SourceImage readSource(const QString &path, qint64 memoryLimit, bool takesLines)
@@ -74,28 +162,25 @@ SourceImage readSource(const QString &path, qint64 memoryLimit, bool takesLines)
     const qint64 limitMiB = (memoryLimit + (1 << 20) - 1) >> 20;
     QImageReader::setAllocationLimit(int(std::clamp<qint64>(limitMiB, 1, INT_MAX)));
 
-    QImageReader reader(&file);
-    reader.setDecideFormatFromContent(true);
-    reader.setAutoTransform(true);
-    if (!reader.canRead())
-        return {result::unreadableSource, {}, {}};
-    const QSize size = reader.size();
-    if (size.isValid() && declaredBytes(size, reader.imageFormat()) > memoryLimit)
-        return {result::sourceTooLarge, {}, {}};
-
-    if (reader.format() == "jpeg")
-        return readJpeg(file, reader.transformation(), memoryLimit, takesLines);
-    QImage image;
-    try {
-        image = reader.read();
-    } catch (const std::bad_alloc &) {
-        return {result::sourceTooLarge, {}, {}};
+    // Candidates in order of trust; one that cannot read the file gives
+    // way to the next, and the most trusted one's answer stands when none
+    // can.
+    const QByteArray head = file.peek(formatHeadSize);
+    std::int32_t firstAnswer = result::unreadableSource;
+    QList<QByteArray> tried;
+    for (const QByteArray &format : candidateFormats(head, file.size(), info.suffix())) {
+        if (!file.seek(0))
+            return {result::cannotOpenSource, {}, {}};
+        SourceImage source = readAs(file, format, memoryLimit, takesLines, tried);
+        if (source.code == result::written && !source.lines && source.image.sizeInBytes() > memoryLimit)
+            source = {result::sourceTooLarge, {}, {}};
+        if (source.code == result::written || source.code == result::cannotOpenSource)
+            return source;
+        if (tried.isEmpty())
+            firstAnswer = source.code;
+        tried.append(format);
     }
-    if (image.isNull())
-        return {reader.error() == QImageReader::DeviceError ? result::cannotOpenSource : result::unreadableSource, {}, {}};
-    if (image.sizeInBytes() > memoryLimit)
-        return {result::sourceTooLarge, {}, {}};
-    return {result::written, image, {}};
+    return {firstAnswer, {}, {}};
 }
 
 } // namespace qorv::convert

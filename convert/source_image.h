@@ -21,8 +21,10 @@ struct SourceImage {
     std::unique_ptr<PictureLines> lines;
 };
 
-// Finds the format from the content. A source whose declared size needs more
-// than memoryLimit bytes is refused before its pixels are allocated.
+// Finds the format from the content's signature, else from the file's
+// suffix (candidateFormats()); a format that cannot read the file gives way
+// to the next likely one. A source whose declared size needs more than
+// memoryLimit bytes is refused before its pixels are allocated.
 SourceImage readSource(const QString &path, qint64 memoryLimit, bool takesLines = false);
 
 } // namespace qorv::convert

@@ -1,7 +1,8 @@
 // libFuzzer harness for one of our image readers, chosen at build time by
-// QORV_FUZZ_HANDLER (PcxHandler, SgiHandler or PicHandler). Whatever the
-// reader accepts is written back and read again, so the writer and the
-// reader of what the writer produces are exercised too.
+// QORV_FUZZ_HANDLER (PcxHandler, SgiHandler, PicHandler or TgaHandler).
+// Whatever a reader that has a writer accepts is written back and read
+// again, so the writer and the reader of what the writer produces are
+// exercised too.
 #include "convert/image_formats.h"
 
 #include <QBuffer>
@@ -14,6 +15,11 @@
 using Handler = qorv::convert::QORV_FUZZ_HANDLER;
 
 namespace {
+
+template<typename T>
+constexpr bool writesBack = false;
+template<typename Codec>
+constexpr bool writesBack<qorv::convert::CodecHandler<Codec>> = true;
 
 bool readFrom(QByteArray &bytes, QImage &image)
 {
@@ -47,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
 
     QByteArray input = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
     QImage image;
-    if (!readFrom(input, image))
+    if (!readFrom(input, image) || !writesBack<Handler>)
         return 0;
 
     QByteArray written;

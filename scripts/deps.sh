@@ -19,6 +19,8 @@ packages=(
   python3-pyqt5 kimageformat-plugins mate-backgrounds procps
   # screen-reader view of the running program for end-to-end checks
   at-spi2-core python3-pyatspi dbus
+  # deep TIFF sources read through libtiff; tiffcp writes test sources
+  libtiff-dev libtiff-tools
 )
 
 missing=()

@@ -3,6 +3,13 @@
 with it: Pillow, ImageMagick, netpbm and, for PIC, the KDE image plugins
 through PyQt5.
 
+Sources that other programs write in many variants (TGA by ImageMagick and
+Pillow; TIFF of 1 to 32 bits a sample, planar, tiled and compressed, by
+ImageMagick and tiffcp; netpbm files of other maxvals and plain bitmaps
+without separators; icons of several sizes) are converted to 32-bit PNG
+only, and must show what an independent reader reads in them: Pillow,
+ImageMagick (deep samples rounded to 8 bits) or netpbm's own scaling.
+
 A small set of pictures (RGB, with alpha, grey, a few colours) is made here
 with Pillow and saved as PNG, JPEG, BMP, GIF, TIFF and PPM/PGM; SGI, PCX and
 PIC sources come from netpbm and the KDE plugins, and from the service
@@ -197,6 +204,183 @@ def make_sources(folder, cli):
     return sources
 
 
+# ------------------------------------------------------- reader variants
+
+def run(args, **kwargs):
+    return subprocess.run(args, check=True, capture_output=True, **kwargs).stdout
+
+
+def imagemagick_deep(path, bits):
+    """ImageMagick's reading at 16 bits a sample, rounded to 8 bits as a
+    file of the given depth rounds: recover the stored value, then round."""
+    raw = run(["convert", path + "[0]", "-depth", "16", "-endian", "MSB", "rgba:-"])
+    w, h = map(int, run(["identify", "-format", "%w %h", path + "[0]"]).split())
+    top = (1 << bits) - 1 if bits < 16 else 65535
+
+    def eight(q):
+        v = (q * top + 32767) // 65535  # the stored value (exact below 16 bits)
+        return (v * 255 + top // 2) // top
+
+    values = [eight(raw[i] << 8 | raw[i + 1]) for i in range(0, len(raw), 2)]
+    return (w, h), [tuple(values[i:i + 4]) for i in range(0, len(values), 4)], True
+
+
+def netpbm_rounded(path):
+    """netpbm's own reading, its own change of maxval to 255."""
+    text = run(["pnmtoplainpnm"], input=run(["pamdepth", "255", path])).decode()
+    tokens = [t for line in text.splitlines() for t in line.split("#")[0].split()]
+    magic, w, h = tokens[0], int(tokens[1]), int(tokens[2])
+    vals = [int(v) for v in tokens[4:]]
+    if magic == "P2":
+        px = [(v, v, v, 255) for v in vals]
+    else:
+        px = [(vals[i], vals[i + 1], vals[i + 2], 255) for i in range(0, len(vals), 3)]
+    return (w, h), px, True
+
+
+def deep_samples(w, h, channels):
+    """16-bit samples whose low bits matter: rounding to 8 bits shows."""
+    return [[(x * 65535 // (w - 1) + y * 997 + c * 4099 + (x * y * 131) % 257) % 65536 for c in range(channels)]
+            for y in range(h) for x in range(w)]
+
+
+def write_pam16(path, w, h, channels):
+    tupltype = {1: "GRAYSCALE", 2: "GRAYSCALE_ALPHA", 3: "RGB", 4: "RGB_ALPHA"}[channels]
+    header = f"P7\nWIDTH {w}\nHEIGHT {h}\nDEPTH {channels}\nMAXVAL 65535\nTUPLTYPE {tupltype}\nENDHDR\n"
+    body = bytearray()
+    for px in deep_samples(w, h, channels):
+        for v in px:
+            body += bytes((v >> 8, v & 0xff))
+    with open(path, "wb") as out:
+        out.write(header.encode() + bytes(body))
+
+
+def tga_sources(folder):
+    pics = base_pictures()
+    sources = []
+    pillow_modes = {"rgb": pics["rgb"], "rgba": pics["rgba"], "grey": pics["grey"],
+                    "grey alpha": pics["rgba"].convert("LA"), "palette": pics["few"].convert("P"),
+                    "bilevel": pics["grey"].convert("1")}
+    for name, img in pillow_modes.items():
+        # Pillow cannot read back its own run-length bitmaps.
+        for rle in (False, True) if name != "bilevel" else (False,):
+            for orientation in (-1, 1):
+                label = f"pillow {name}{' rle' if rle else ''} {'top' if orientation > 0 else 'bottom'} tga"
+                path = os.path.join(folder, label.replace(" ", "-") + ".tga")
+                img.save(path, "TGA", rle=rle, orientation=orientation)
+                sources.append((label, path, lambda p=path: pillow(p)))
+    magick = [("truecolour", "rgb", []), ("alpha", "rgba", ["-type", "TrueColorAlpha"]),
+              ("palette", "few", ["-type", "Palette"]), ("grey", "grey", ["-type", "Grayscale"]),
+              ("16-bit", "rgb", ["-depth", "5"]), ("with id", "rgb", ["-set", "comment", "an id field"]),
+              ("top left", "rgb", ["-orient", "TopLeft"]), ("top right", "rgba", ["-orient", "TopRight"]),
+              ("bottom right", "rgb", ["-orient", "BottomRight"])]
+    for label, src, args in magick:
+        for compress in ("None", "RLE"):
+            name = f"imagemagick {label} {compress} tga"
+            path = os.path.join(folder, name.replace(" ", "-") + ".tga")
+            run(["convert", os.path.join(folder, f"{src}.png"), *args, "-compress", compress, path])
+            sources.append((name, path, lambda p=path: pillow(p)))
+    return sources
+
+
+def tiff_sources(folder):
+    sources = []
+    w, h = 45, 33
+    pams = {}
+    for channels, name in [(1, "grey"), (3, "rgb"), (4, "rgba")]:
+        pams[name] = os.path.join(folder, f"deep-{name}.pam")
+        write_pam16(pams[name], w, h, channels)
+    magick = [
+        ("grey", 16, []), ("rgb", 16, []), ("rgba", 16, []), ("grey", 12, []), ("rgb", 12, []),
+        ("rgba", 12, []), ("rgb", 32, []), ("grey", 4, []), ("grey", 2, []),
+        ("rgb", 16, ["-interlace", "plane"]), ("rgba", 16, ["-interlace", "plane"]),
+        ("rgb", 16, ["-define", "tiff:tile-geometry=16x16"]),
+        ("rgba", 12, ["-define", "tiff:tile-geometry=16x16", "-interlace", "plane"]),
+        ("rgba", 16, ["-define", "tiff:tile-geometry=32x16", "-interlace", "plane", "-compress", "zip"]),
+        ("rgb", 16, ["-compress", "zip"]), ("rgba", 16, ["-compress", "lzw"]),
+        ("grey", 16, ["-compress", "zip", "-define", "tiff:predictor=2"]),
+        ("rgb", 8, ["-define", "tiff:rows-per-strip=5"]),
+    ]
+    for name, bits, args in magick:
+        label = f"imagemagick {bits}-bit {name} {' '.join(args)} tif".replace("  ", " ")
+        path = os.path.join(folder, "".join(c if c.isalnum() else "-" for c in label) + ".tif")
+        run(["convert", pams[name], "-depth", str(bits), *args, path])
+        sources.append((label, path, lambda p=path, b=bits: imagemagick_deep(p, b)))
+    # One bit a sample, and the photometric kinds other programs choose.
+    for label, src, args in [("bilevel", "grey.png", ["-monochrome"]),
+                             ("cmyk", "rgb.png", ["-colorspace", "CMYK"])]:
+        path = os.path.join(folder, f"imagemagick-{label}.tif")
+        run(["convert", os.path.join(folder, src), *args, path])
+        sources.append((f"imagemagick {label} tif", path, lambda p=path: pillow(p)))
+    for label, img in [("palette", base_pictures()["few"].convert("P")),
+                       ("bilevel", base_pictures()["grey"].convert("1"))]:
+        path = os.path.join(folder, f"pillow-{label}.tif")
+        img.save(path, "TIFF")
+        sources.append((f"pillow {label} tif", path, lambda p=path: pillow(p)))
+    # tiffcp rewrites 16-bit RGBA files in its own layouts (it keeps the
+    # planar configuration of samples deeper than 8 bits, and its planar
+    # tiles of them are not readable, by libtiff's own tools either).
+    contiguous = os.path.join(folder, "imagemagick-16-bit-rgba-tif.tif")
+    planar = os.path.join(folder, "imagemagick-16-bit-rgba--interlace-plane-tif.tif")
+    for label, base, args in [("lzw predictor", contiguous, ["-c", "lzw:2"]), ("deflate", contiguous, ["-c", "zip"]),
+                              ("packbits", contiguous, ["-c", "packbits"]),
+                              ("tiles", contiguous, ["-t", "-w", "16", "-l", "16"]),
+                              ("planar strips of 7", planar, ["-r", "7", "-c", "lzw:2"])]:
+        path = os.path.join(folder, f"tiffcp-{label.replace(' ', '-')}.tif")
+        run(["tiffcp", *args, base, path])
+        sources.append((f"tiffcp {label} tif", path, lambda p=path: imagemagick_deep(p, 16)))
+    return sources
+
+
+def netpbm_sources(folder):
+    sources = []
+    grey, rgb = os.path.join(folder, "grey.pgm"), os.path.join(folder, "rgb.ppm")
+    for label, command, src in [("P5 maxval 1000", ["pamdepth", "1000"], grey),
+                                ("P6 maxval 4095", ["pamdepth", "4095"], rgb),
+                                ("P3 maxval 100", ["pamdepth", "100"], rgb)]:
+        path = os.path.join(folder, label.replace(" ", "-") + ".pnm")
+        data = run([*command, src])
+        if label.startswith("P3"):
+            data = run(["pnmtoplainpnm"], input=data)
+        with open(path, "wb") as out:
+            out.write(data)
+        sources.append((f"netpbm {label}", path, lambda p=path: netpbm_rounded(p)))
+    # netpbm writes plain bitmaps without separators; this one also has
+    # comments where netpbm allows them.
+    pbm = run(["pnmtoplainpnm"], input=run(["pgmtopbm", "-threshold", grey])).decode()
+    lines = pbm.splitlines()
+    text = f"P1\n# a comment\n{lines[1]}#another\n" + "#x\n".join(lines[2:]) + "\n"
+    path = os.path.join(folder, "plain-bitmap.pbm")
+    with open(path, "w") as out:
+        out.write(text)
+    sources.append(("P1 without separators", path, lambda p=path: netpbm(p, None)))
+    # PAM with alpha, from netpbm's own tools: the grey picture as alpha.
+    path = os.path.join(folder, "rgba.pam")
+    with open(path, "wb") as out:
+        out.write(run(["pamstack", "-tupletype", "RGB_ALPHA", rgb, grey]))
+    truth = [(r, g, b, a) for (r, g, b, _), (a, _, _, _) in zip(pillow(rgb)[1], pillow(grey)[1])]
+    sources.append(("netpbm RGB_ALPHA pam", path, lambda t=truth: ((W, H), t, True)))
+    return sources
+
+
+def icon_sources(folder):
+    sources = []
+    big = base_pictures()["rgba"].resize((64, 64))
+    path = os.path.join(folder, "pillow.ico")
+    big.save(path, sizes=[(16, 16), (64, 64), (32, 32)])
+    sources.append(("pillow ico of three sizes", path, lambda p=path: pillow(p)))
+    path = os.path.join(folder, "imagemagick.ico")
+    big_png = os.path.join(folder, "big-icon.png")
+    big.save(big_png)
+    run(["convert", big_png, "-define", "icon:auto-resize=16,48,32", path])
+    sources.append(("imagemagick ico of three sizes", path, lambda p=path: pillow(p)))
+    return sources
+
+
+def reader_sources(folder):
+    return tga_sources(folder) + tiff_sources(folder) + netpbm_sources(folder) + icon_sources(folder)
+
+
 # ---------------------------------------------------------------- checking
 
 def convert(cli, args, src, dst):
@@ -275,6 +459,20 @@ def main():
                     problems = [str(e)]
                 checked += 1
                 failures += [f"{source_name} -> {target}: {p}" for p in problems]
+        # Sources in the formats we read in many variants: to 32-bit PNG.
+        args, ext, kind = TARGETS["png 32"]
+        for source_name, path, truth_of in reader_sources(folder):
+            output = os.path.join(folder, "out.png")
+            try:
+                size, truth, has_alpha = truth_of()
+                if not has_alpha:
+                    truth = [(r, g, b, 255) for r, g, b, _ in truth]
+                convert(cli, args, path, output)
+                problems = check(output, ext, kind, truth, size)
+            except (RuntimeError, subprocess.CalledProcessError) as e:
+                problems = [str(e)]
+            checked += 1
+            failures += [f"{source_name} -> png 32: {p}" for p in problems]
         print(f"{checked} conversions checked")
         for f in failures:
             print("FAIL", f)

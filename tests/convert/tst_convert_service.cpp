@@ -163,6 +163,72 @@ QByteArray jpegDeclaring(int w, int h)
     return jpg;
 }
 
+// A plain TGA (type 2, 24 bits, no id, no map, bottom line first): its
+// first four bytes, 00 00 02 00, are those of a cursor file.
+QByteArray tgaOf(const QImage &picture)
+{
+    QByteArray file = QByteArray::fromHex("000002000000000000000000");
+    for (int v : {picture.width(), picture.height()})
+        file.append(char(v & 0xff)).append(char(v >> 8));
+    file.append(char(24)).append(char(0));
+    for (int y = picture.height() - 1; y >= 0; --y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb c = picture.pixel(x, y);
+            file.append(char(qBlue(c))).append(char(qGreen(c))).append(char(qRed(c)));
+        }
+    return file;
+}
+
+void putLE(QByteArray &data, quint32 v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        data.append(char(v >> (8 * i)));
+}
+
+// An icon file of one flat colour per entry, each a bitmap of 24 or 32
+// bits with an all-opaque mask.
+struct IconPicture {
+    int size;
+    int bits;
+    QRgb colour;
+};
+
+QByteArray iconOf(const QList<IconPicture> &pictures)
+{
+    QByteArray directory, data;
+    putLE(directory, 0, 2);
+    putLE(directory, 1, 2);
+    putLE(directory, quint32(pictures.size()), 2);
+    const int dataStart = 6 + 16 * int(pictures.size());
+    for (const IconPicture &p : pictures) {
+        const int rowBytes = (p.size * p.bits / 8 + 3) / 4 * 4;
+        const int maskBytes = (p.size + 31) / 32 * 4;
+        QByteArray bitmap;
+        for (quint32 v : {40u, quint32(p.size), quint32(2 * p.size)})
+            putLE(bitmap, v, 4);
+        putLE(bitmap, 1, 2);
+        putLE(bitmap, quint32(p.bits), 2);
+        bitmap.append(QByteArray(24, '\0'));
+        for (int y = 0; y < p.size; ++y) {
+            QByteArray row;
+            for (int x = 0; x < p.size; ++x) {
+                row.append(char(qBlue(p.colour))).append(char(qGreen(p.colour))).append(char(qRed(p.colour)));
+                if (p.bits == 32)
+                    row.append(char(0xff));
+            }
+            bitmap.append(row.leftJustified(rowBytes, '\0'));
+        }
+        bitmap.append(QByteArray(maskBytes * p.size, '\0'));
+        directory.append(char(p.size)).append(char(p.size)).append(char(0)).append(char(0));
+        putLE(directory, 1, 2);
+        putLE(directory, quint32(p.bits), 2);
+        putLE(directory, quint32(bitmap.size()), 4);
+        putLE(directory, quint32(dataStart + data.size()), 4);
+        data.append(bitmap);
+    }
+    return directory + data;
+}
+
 } // namespace
 
 class TestConvertService : public QObject {
@@ -406,6 +472,77 @@ private slots:
         const QString dst = destination.isEmpty() ? QString() : path(destination);
         ImageConversionService service;
         QCOMPARE(callNamed(call)(service, src, dst), expected);
+    }
+
+    void sourceFormat_data()
+    {
+        QTest::addColumn<QByteArray>("sourceBytes");
+        QTest::addColumn<QString>("sourceName");
+        QTest::addColumn<int>("expected");
+        QTest::addColumn<QImage>("picture"); // what the source shows, when it converts
+
+        const QImage picture = sample(9, 5, false);
+        const QByteArray tga = tgaOf(picture);
+        QByteArray png, jpg;
+        QBuffer pngBuffer(&png), jpgBuffer(&jpg);
+        pngBuffer.open(QIODevice::WriteOnly);
+        jpgBuffer.open(QIODevice::WriteOnly);
+        picture.save(&pngBuffer, "png");
+        QImage grey(9, 5, QImage::Format_RGB32);
+        grey.fill(qRgb(128, 128, 128));
+        grey.save(&jpgBuffer, "jpg", 100);
+        QImage hugeTga = QImage(); // none: refused before the pixels
+        QByteArray hugeHeader = tga.left(18);
+        hugeHeader[12] = hugeHeader[13] = hugeHeader[14] = hugeHeader[15] = char(0xff);
+
+        QTest::newRow("tga named .tga") << tga << "a.tga" << 1 << picture;
+        QTest::newRow("tga named .TGA") << tga << "b.TGA" << 1 << picture;
+        QTest::newRow("tga named .vda") << tga << "c.vda" << 1 << picture;
+        QTest::newRow("tga without a suffix") << tga << "d" << 1 << picture;
+        QTest::newRow("tga named .png") << tga << "e.png" << 1 << picture;
+        QTest::newRow("tga named .cur") << tga << "f.cur" << 1 << picture;
+        QTest::newRow("png named .tga") << png << "g.tga" << 1 << picture;
+        QTest::newRow("jpeg named .png") << jpg << "h.png" << 1 << grey;
+        QTest::newRow("tga cut short") << tga.left(tga.size() - 1) << "i.tga" << -3 << QImage();
+        QTest::newRow("tga declaring 65535x65535") << hugeHeader << "j.tga" << -2 << hugeTga;
+        QTest::newRow("words named .tga") << QByteArray("just some words\n") << "k.tga" << -3 << QImage();
+
+        const QRgb red = qRgb(255, 0, 0), green = qRgb(0, 255, 0), blue = qRgb(0, 0, 255);
+        auto flat = [](int size, QRgb colour) {
+            QImage image(size, size, QImage::Format_ARGB32);
+            image.fill(colour);
+            return image;
+        };
+        QTest::newRow("icon: the largest")
+            << iconOf({{16, 32, red}, {32, 24, green}, {24, 32, blue}}) << "l.ico" << 1 << flat(32, green);
+        QTest::newRow("icon: the deepest of the largest")
+            << iconOf({{16, 24, red}, {16, 32, green}, {8, 32, blue}}) << "m.ico" << 1 << flat(16, green);
+        QTest::newRow("icon: the first of equals")
+            << iconOf({{16, 32, red}, {16, 32, green}}) << "n.ico" << 1 << flat(16, red);
+    }
+
+    // Signatures first, then the name, then whatever else reads the file:
+    // a file is never taken for another format, and a wrong suffix costs
+    // nothing.
+    void sourceFormat()
+    {
+        QFETCH(QByteArray, sourceBytes);
+        QFETCH(QString, sourceName);
+        QFETCH(int, expected);
+        QFETCH(QImage, picture);
+        const QString src = path("format-" + sourceName);
+        writeBytes(src, sourceBytes);
+        const QString dst = path("format-out.png");
+        ImageConversionService service;
+        QCOMPARE(service.toPng(src, dst, 32), expected);
+        if (expected != result::written)
+            return;
+        const QImage out = QImage(dst).convertToFormat(QImage::Format_ARGB32);
+        if (sourceName.endsWith(".png") && sourceBytes.startsWith("\xff\xd8")) {
+            QVERIFY(psnr(out, picture) > 45);
+            return;
+        }
+        QCOMPARE(out, picture.convertToFormat(QImage::Format_ARGB32));
     }
 
     void argumentsOutOfRange_data()
