@@ -1,6 +1,7 @@
 // The image conversion service that the converter tab calls: one operation
-// per target format, each reading any picture Qt and our own handlers can
-// read (the format is found from the content, never the file name) and
+// per target format, each reading any picture Qt and our own readers can
+// read (the format is found from the content's signature first, from the
+// file name only for formats without one) and
 // writing the destination in that format.
 //
 // The destination is written to a temporary file beside it and moved into

@@ -7,7 +7,6 @@
 #include <QImageReader>
 
 #include <array>
-#include <cstdlib>
 #include <string_view>
 
 namespace qorv::convert {
@@ -119,68 +118,6 @@ bool looksLikeIconFile(const QByteArray &head, qint64 fileSize, int type)
             return false;
     }
     return true;
-}
-
-namespace {
-
-struct IconEntry {
-    qint64 area = 0;
-    int bits = 0;
-};
-
-// Size and depth from the picture itself (a PNG, or a bitmap without its
-// file header) rather than the directory, which says 0 for 256 and often
-// nothing about depth.
-bool readIconEntry(QIODevice *device, const std::uint8_t *e, IconEntry &out)
-{
-    const qint64 offset = qint64(u16LE(e + 12)) | qint64(u16LE(e + 14)) << 16;
-    if (!device->seek(offset))
-        return false;
-    const QByteArray raw = device->read(26);
-    if (raw.size() < 16)
-        return false;
-    const auto *p = reinterpret_cast<const std::uint8_t *>(raw.constData());
-    if (raw.startsWith("\x89PNG\r\n\x1a\n")) {
-        if (raw.size() < 26)
-            return false;
-        static constexpr int channels[] = {1, 0, 3, 1, 2, 0, 4};
-        const int colourType = p[25];
-        out.area = qint64(u32BE(p + 16)) * u32BE(p + 20);
-        out.bits = colourType <= 6 ? p[24] * channels[colourType] : 0;
-        return true;
-    }
-    const auto s32 = [](const std::uint8_t *q) { return std::int32_t(u16LE(q) | std::uint32_t(u16LE(q + 2)) << 16); };
-    const qint64 width = s32(p + 4), height = s32(p + 8); // height counts the mask too
-    out.area = std::abs(width) * (std::abs(height) / 2);
-    out.bits = int(u16LE(p + 14));
-    return true;
-}
-
-} // namespace
-
-int largestIconEntry(QIODevice *device)
-{
-    if (!device->seek(0))
-        return -1;
-    const QByteArray header = device->read(6);
-    if (header.size() != 6)
-        return -1;
-    const int count = int(u16LE(reinterpret_cast<const std::uint8_t *>(header.constData()) + 4));
-    const QByteArray directory = device->read(16 * qint64(count));
-    if (directory.size() != 16 * count)
-        return -1;
-    int best = -1;
-    IconEntry bestEntry;
-    for (int i = 0; i < count; ++i) {
-        IconEntry entry;
-        if (!readIconEntry(device, reinterpret_cast<const std::uint8_t *>(directory.constData()) + 16 * i, entry))
-            continue;
-        if (best < 0 || entry.area > bestEntry.area || (entry.area == bestEntry.area && entry.bits > bestEntry.bits)) {
-            best = i;
-            bestEntry = entry;
-        }
-    }
-    return best;
 }
 
 QList<QByteArray> candidateFormats(const QByteArray &head, qint64 fileSize, const QString &suffix)

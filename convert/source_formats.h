@@ -6,7 +6,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QIODevice>
 #include <QList>
 #include <QString>
 
@@ -27,10 +26,5 @@ QByteArray formatBySignature(const QByteArray &head);
 // Whether head starts like an icon (type 1) or cursor (type 2) file whose
 // directory entries all lie inside a file of fileSize bytes.
 bool looksLikeIconFile(const QByteArray &head, qint64 fileSize, int type);
-
-// The directory entry of an icon or cursor file to convert: the largest
-// picture, the one of most bits per pixel among equally large ones, the
-// first of those in the file. -1 when the directory cannot be read.
-int largestIconEntry(QIODevice *device);
 
 } // namespace qorv::convert

@@ -1,6 +1,7 @@
 #include "convert/source_image.h"
 
 #include "convert/conversion_service.h"
+#include "convert/icon_reader.h"
 #include "convert/image_formats.h"
 #include "convert/jpeg_reader.h"
 #include "convert/netpbm_reader.h"
@@ -103,12 +104,6 @@ SourceImage readWithQt(QFile &file, const QByteArray &format, qint64 memoryLimit
         return {result::unreadableSource, {}, {}};
     if (format.isEmpty() && (chosenHere(reader.format()) || tried.contains(reader.format())))
         return {result::unreadableSource, {}, {}};
-    if (format == "ico" || format == "cur") {
-        const qint64 at = file.pos();
-        const int entry = largestIconEntry(&file);
-        if (entry < 0 || !file.seek(at) || !reader.jumpToImage(entry))
-            return {result::unreadableSource, {}, {}};
-    }
     const QSize size = reader.size();
     if (size.isValid() && declaredBytes(size, reader.imageFormat()) > memoryLimit)
         return {result::sourceTooLarge, {}, {}};
@@ -137,6 +132,11 @@ SourceImage readAs(QFile &file, const QByteArray &format, qint64 memoryLimit, bo
     if (format == "tiff") {
         const TiffPicture tiff = readTiff(&file, memoryLimit);
         return {tiff.code, tiff.code == result::written ? oriented(tiff.image, tiff.orientation) : QImage(), {}};
+    }
+    if (format == "ico" || format == "cur") {
+        QImage image;
+        const std::int32_t code = readIcon(&file, memoryLimit, image);
+        return {code, image, {}};
     }
     if (format == "pnm") {
         QImage image;

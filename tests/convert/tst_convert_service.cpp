@@ -186,7 +186,8 @@ void putLE(QByteArray &data, quint32 v, int bytes)
 }
 
 // An icon file of one flat colour per entry, each a bitmap of 24 or 32
-// bits with an all-opaque mask.
+// bits; 32 bits keep the colour's alpha, 24 bits mark a transparent colour
+// in the mask.
 struct IconPicture {
     int size;
     int bits;
@@ -214,11 +215,11 @@ QByteArray iconOf(const QList<IconPicture> &pictures)
             for (int x = 0; x < p.size; ++x) {
                 row.append(char(qBlue(p.colour))).append(char(qGreen(p.colour))).append(char(qRed(p.colour)));
                 if (p.bits == 32)
-                    row.append(char(0xff));
+                    row.append(char(qAlpha(p.colour)));
             }
             bitmap.append(row.leftJustified(rowBytes, '\0'));
         }
-        bitmap.append(QByteArray(maskBytes * p.size, '\0'));
+        bitmap.append(QByteArray(maskBytes * p.size, p.bits == 24 && qAlpha(p.colour) == 0 ? '\xff' : '\0'));
         directory.append(char(p.size)).append(char(p.size)).append(char(0)).append(char(0));
         putLE(directory, 1, 2);
         putLE(directory, quint32(p.bits), 2);
@@ -519,6 +520,12 @@ private slots:
             << iconOf({{16, 24, red}, {16, 32, green}, {8, 32, blue}}) << "m.ico" << 1 << flat(16, green);
         QTest::newRow("icon: the first of equals")
             << iconOf({{16, 32, red}, {16, 32, green}}) << "n.ico" << 1 << flat(16, red);
+        QTest::newRow("icon: alpha kept straight")
+            << iconOf({{8, 32, qRgba(200, 100, 50, 3)}}) << "o.ico" << 1 << flat(8, qRgba(200, 100, 50, 3));
+        QTest::newRow("icon: transparent by its mask")
+            << iconOf({{8, 24, qRgba(10, 20, 30, 0)}}) << "p.ico" << 1 << flat(8, qRgba(10, 20, 30, 0));
+        QByteArray cut = iconOf({{16, 32, red}});
+        QTest::newRow("icon cut short") << cut.left(cut.size() - 1) << "q.ico" << -3 << QImage();
     }
 
     // Signatures first, then the name, then whatever else reads the file:
