@@ -21,6 +21,17 @@ packages=(
   at-spi2-core python3-pyatspi dbus
   # deep TIFF sources read through libtiff; tiffcp writes test sources
   libtiff-dev libtiff-tools
+  # Wayland test desktops: headless GNOME Shell with XWayland, PipeWire and the
+  # desktop portal (GNOME's backend); a native GTK 3 test window
+  gnome-shell mutter xwayland xdg-desktop-portal xdg-desktop-portal-gnome
+  xdg-desktop-portal-gtk pipewire pipewire-bin wireplumber dbus-bin
+  gnome-screenshot python3-dbus python3-gi python3-gi-cairo gir1.2-gtk-3.0
+  # ... and KWin's virtual desktop with KDE's portal backend (global shortcuts);
+  # wayland-scanner and KDE's protocol files for the fake-input key client
+  kwin-wayland xdg-desktop-portal-kde qtwayland5 plasma-workspace
+  qml-module-org-kde-kirigami2 qml-module-qtquick-controls2 qml-module-qtquick-layouts
+  qml-module-qtquick2 qml-module-qtquick-window2 qml-module-org-kde-pipewire kde-spectacle
+  plasma-wayland-protocols libwayland-dev
 )
 
 missing=()

@@ -10,7 +10,10 @@ bash scripts/deps.sh
 
 bash scripts/build.sh "$here/build"
 ctest --test-dir "$here/build" -LE e2e --output-on-failure -j"$(nproc)"
-ctest --test-dir "$here/build" -L e2e --output-on-failure -j1
+ctest --test-dir "$here/build" -L e2e -LE wayland --output-on-failure -j1
+# The same tools on Wayland desktops (headless GNOME Shell, KWin), through the
+# desktop portal.
+ctest --test-dir "$here/build" -L wayland --output-on-failure -j1
 
 bash scripts/build.sh "$here/build-asan" -DQORV_SANITIZE=ON
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
