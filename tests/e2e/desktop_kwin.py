@@ -9,7 +9,7 @@ import shutil
 import subprocess
 import time
 
-from desktop_gnome import WaylandSession
+from wayland_session import WaylandSession
 from harness import wait_for
 
 KDE_PORTAL = '/usr/lib/x86_64-linux-gnu/libexec/xdg-desktop-portal-kde'
@@ -31,6 +31,15 @@ class KwinDesktop(WaylandSession):
         self.fake_input = os.environ.get('QORV_FAKE_INPUT') or ''
 
     def _prepare(self):
+        # The screen chooser's rows take no screen-reader action: the tests
+        # click them. A window rule puts the chooser, borderless, at the
+        # screen's origin, so that its own coordinates are the screen's.
+        config = self.env['XDG_CONFIG_HOME']
+        os.makedirs(config, exist_ok=True)
+        with open(os.path.join(config, 'kwinrulesrc'), 'w') as f:
+            f.write('[General]\ncount=1\nrules=1\n\n[1]\nDescription=portal dialogs at the origin\n'
+                    'wmclass=portal\nwmclassmatch=2\nposition=0,0\npositionrule=2\n'
+                    'noborder=true\nnoborderrule=2\n')
         # KWin hands its fake-input interface only to a program whose
         # .desktop file (found by the program's path) asks for it.
         if self.fake_input:

@@ -11,7 +11,8 @@ import sys
 import time
 import unittest
 
-from desktop_gnome import GnomeDesktop, find_blocks
+from desktop_gnome import GnomeDesktop
+from wayland_session import find_blocks
 from desktop_kwin import KwinDesktop
 from harness import wait_for
 
@@ -33,7 +34,7 @@ class GnomeDesktopTest(unittest.TestCase):
             self.assertEqual(d.monitors, [(0, 0, 1920, 1080), (1920, 0, 1280, 1024)])
             self.assertEqual((d.width, d.height), (3200, 1080))
 
-            native = d.colour_window([(100, 100, 40, 30, (255, 0, 0)), (300, 100, 1, 1, (0, 0, 255))],
+            native = d.native_window([(100, 100, 40, 30, (255, 0, 0)), (300, 100, 1, 1, (0, 0, 255))],
                                      background=(0, 128, 0), title='native-blocks')
             shot = wait_for(lambda: (lambda s: s if find_blocks(s, (255, 0, 0)) else None)(d.screenshot()),
                             30, interval=0.5, what='native window on screen')
@@ -64,9 +65,17 @@ class GnomeDesktopTest(unittest.TestCase):
 
 
 class KwinDesktopTest(unittest.TestCase):
-    def test_global_shortcut_fires_on_a_key(self):
+    def test_screen_cast_and_a_global_shortcut_fired_by_a_key(self):
         with KwinDesktop() as d:
             self.assertIn('org.freedesktop.portal.GlobalShortcuts', d.portal_interfaces)
+            first = probe(d, 'screencast')
+            d.press_dialog_button('xdg-desktop-portal-kde', 'Share', select_all=True)
+            answer = json.loads(first.communicate(timeout=60)[0])
+            self.assertEqual(answer['response'], 0, answer)
+            self.assertEqual([s[1]['size'] for s in answer['streams']], [[1920, 1080]])
+            again = json.loads(probe(d, 'screencast', answer['restore_token']).communicate(timeout=20)[0])
+            self.assertEqual(again['response'], 0, again)
+
             listener = probe(d, 'shortcut', 'probe-key', '20')
             bound = json.loads(listener.stdout.readline())
             self.assertEqual(bound['response'], 0, bound)
