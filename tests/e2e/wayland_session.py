@@ -281,11 +281,11 @@ class WaylandSession(Desktop):
         p.origin = (ox, oy)
         return p
 
-    def native_window(self, rects, background=(64, 64, 64), title='colour-blocks'):
+    def native_window(self, rects, background=(64, 64, 64), title='colour-blocks', flip=None):
         """A native Wayland window, maximised, painting the blocks at window
         coordinates. Returns the process, whose output lines tell where the
         pointer moved over it; find the window on screen with find_blocks()."""
-        request = json.dumps({'rects': rects, 'background': background, 'title': title})
+        request = json.dumps({'rects': rects, 'background': background, 'title': title, 'flip': flip})
         env = {k: v for k, v in self.env.items() if k not in ('DISPLAY', 'XAUTHORITY')}
         env['GDK_BACKEND'] = 'wayland'
         p = subprocess.Popen([sys.executable, os.path.join(HERE, 'wayland_window.py'), request], env=env,
