@@ -18,7 +18,7 @@ namespace qorv {
 
 void 绑定截图(程序值 &值, 服务 &服务, 主界面 &ui)
 {
-    auto e = std::make_shared<截图环境>(截图环境{值, *服务.屏幕, *服务.消息框, *服务.文件对话框, ui.截图, {}, {}, {}, {}});
+    auto e = std::make_shared<截图环境>(截图环境{值, *服务.屏幕, *服务.消息框, *服务.文件对话框, ui.截图, {}, {}, {}, {}, false});
     截图环境 *p = e.get();
     using platform::Window;
 
@@ -53,6 +53,8 @@ void 绑定截图(程序值 &值, 服务 &服务, 主界面 &ui)
         QObject::connect(selection, &platform::Canvas::doubleClicked, w, [p] { 画板_截屏双击(*p); });
         return c;
     };
+
+    服务.屏幕->whenUnavailable([e](const QString &) { 屏幕不可用_截图(*e); });
 
     Window *main = ui.窗口_主界面;
     QObject::connect(ui.截图.按钮_截图, &QPushButton::clicked, main, [e] { 按钮_截图点击(*e); });

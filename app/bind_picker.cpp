@@ -21,6 +21,12 @@ void 绑定取色(程序值 &值, 服务 &服务, 主界面 &ui)
     platform::Window *w = c.窗口_主界面;
     QObject::connect(c.按钮_开始, &QPushButton::clicked, w, [&] { 按钮_开始点击(值, *服务.屏幕, c); });
     QObject::connect(c.反馈, &platform::FeedbackLabel::feedback, w, [&] { 反馈_热键(值, *服务.屏幕, c); });
+    // Without the screen pick mode shows nothing useful: it ends as Alt+A
+    // would end it.
+    服务.屏幕->whenUnavailable([&](const QString &) {
+        if (值.取色中)
+            反馈_热键(值, *服务.屏幕, c);
+    });
     QObject::connect(c.时钟_取色, &QTimer::timeout, w, [&] { 时钟_取色周期(值, *服务.屏幕, c); });
     // Moves over the window's controls count as moves over the window: the
     // controls have no move handling of their own, and the window must dodge

@@ -7,6 +7,8 @@
 #include "platform/window.h"
 #include "shared/values.h"
 
+#include <QTimer>
+
 namespace qorv {
 
 服务 本机服务()
@@ -33,6 +35,14 @@ void 主界面创建(程序值 &值, 服务 &服务, 主界面 &ui)
 void 主界面即将销毁(程序值 &值, 服务 &服务, 主界面 &ui)
 {
     服务.热键->unregisterHotKey(ui.窗口_主界面, 值.热键标识);
+}
+
+void 屏幕不可用(服务 &服务, 主界面 &ui, const QString &why)
+{
+    // Queued: the tools' own handling of the loss runs first, and no window of
+    // theirs is left covering the screen behind the message.
+    platform::Window *main = ui.窗口_主界面;
+    QTimer::singleShot(0, main, [&服务, main, why] { 服务.消息框->show(main, why); });
 }
 
 void 软件制作点击(服务 &服务, const QString &makerAddress)

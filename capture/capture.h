@@ -27,6 +27,8 @@ struct 截图环境 {
     std::function<截屏窗口控件()> 建立截屏窗口;
     全屏窗口控件 全屏;
     截屏窗口控件 截屏;
+    // The screen went away while the capture was still freezing it.
+    bool 屏幕已失去 = false;
 };
 
 // The program's own 32x32 icon, as the bytes of an icon file.
@@ -39,6 +41,10 @@ void 窗口_截屏创建(截图环境 &e);
 void 窗口_截屏即将销毁(截图环境 &e);
 void 窗口_全屏即将销毁(截图环境 &e);
 void 托盘图标事件(截图环境 &e, int operationCode);
+// The screen became unavailable. While the capture is still freezing it, it
+// ends before any window covers the screen; once frozen it goes on, since it
+// needs nothing more from the screen.
+void 屏幕不可用_截图(截图环境 &e);
 // Back to no selection: both flags cleared, the selection canvas emptied,
 // shrunk to 1x1 and hidden. Its position stays.
 void 重置选区(截图环境 &e);

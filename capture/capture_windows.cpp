@@ -41,12 +41,17 @@ void 按钮_截图点击(截图环境 &e)
     // a second capture nested in the first would take over its windows.
     if (e.全屏.窗口_全屏 || e.截屏.窗口_截屏)
         return;
+    // Held from the click to the end of the capture: a source that has to
+    // start watching first gets the 100 ms wait to do it in.
+    e.屏幕.hold();
+    e.屏幕已失去 = false;
     e.主.托盘图标->set(程序图标(), QString::fromUtf8("截图中..."));
     e.主.窗口_主界面->hide();
     e.全屏 = e.建立全屏窗口();
     // Returns only once the capture is over: the creation handling holds the
     // selection window's modal loop.
     e.全屏.窗口_全屏->load(false);
+    e.屏幕.release();
     // The frozen screen and its copies are freed by now. Their pages go back
     // to the system once the program has sat idle a while: at once, the next
     // capture would pay for fresh pages (some 60 ms at 3840x2160).
@@ -58,6 +63,12 @@ void 窗口_全屏创建(截图环境 &e)
     等待(100);
     QImage picture = e.屏幕.grabAll();
     platform::Window *w = e.全屏.窗口_全屏;
+    if (e.屏幕已失去) {
+        // Nothing to freeze: leave before any window covers the screen. The
+        // usual teardown shows the main window again.
+        w->destroyWindow();
+        return;
+    }
     platform::Canvas *c = e.全屏.画板_全屏画板;
     w->setTop(0);
     w->setLeft(0);
@@ -108,6 +119,12 @@ void 窗口_截屏即将销毁(截图环境 &e)
 void 窗口_全屏即将销毁(截图环境 &e)
 {
     e.主.窗口_主界面->show();
+}
+
+void 屏幕不可用_截图(截图环境 &e)
+{
+    if (e.全屏.窗口_全屏 && !e.截屏.窗口_截屏)
+        e.屏幕已失去 = true;
 }
 
 void 托盘图标事件(截图环境 &e, int operationCode)

@@ -40,16 +40,21 @@ void 调整窗口位置(platform::Window &窗口, const QString &位置, const p
     }
 }
 
-void 按钮_开始点击(程序值 &值, const platform::ScreenSource &屏幕, 取色控件 &c)
+void 按钮_开始点击(程序值 &值, platform::ScreenSource &屏幕, 取色控件 &c)
 {
+    // Held once for the whole of pick mode, however often the button is hit.
+    if (!值.取色中)
+        屏幕.hold();
     调整窗口位置(*c.窗口_主界面, 左上, 屏幕);
     c.时钟_取色->setPeriod(50);
     值.取色中 = true;
     c.按钮_开始->setText(QStringLiteral("ALT+A键确认"));
 }
 
-void 反馈_热键(程序值 &值, const platform::ScreenSource &屏幕, 取色控件 &c)
+void 反馈_热键(程序值 &值, platform::ScreenSource &屏幕, 取色控件 &c)
 {
+    if (值.取色中)
+        屏幕.release();
     调整窗口位置(*c.窗口_主界面, 居中, 屏幕);
     值.取色中 = false;
     c.时钟_取色->setPeriod(0);

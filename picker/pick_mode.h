@@ -21,9 +21,11 @@ inline const QString 居中 = QStringLiteral("居中");
 void 调整窗口位置(platform::Window &窗口, const QString &位置, const platform::ScreenSource &屏幕);
 
 // The click event of 按钮_开始.
-void 按钮_开始点击(程序值 &值, const platform::ScreenSource &屏幕, 取色控件 &c);
-// The feedback event of 反馈: Alt+A pressed.
-void 反馈_热键(程序值 &值, const platform::ScreenSource &屏幕, 取色控件 &c);
+// Holds the screen for pick mode.
+void 按钮_开始点击(程序值 &值, platform::ScreenSource &屏幕, 取色控件 &c);
+// The feedback event of 反馈: Alt+A pressed. Also ends pick mode when the
+// screen became unavailable.
+void 反馈_热键(程序值 &值, platform::ScreenSource &屏幕, 取色控件 &c);
 // The pointer moved over the main window, over any of its controls or none.
 void 主界面鼠标移动(程序值 &值, const platform::ScreenSource &屏幕, 取色控件 &c);
 

@@ -5,8 +5,11 @@
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <QString>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace qorv::platform {
 
@@ -20,9 +23,37 @@ public:
     // pointer's image. A null image when nothing of it lies on the screen or
     // the server gave nothing.
     virtual QImage grab(const QRect &region) const = 0;
-    QImage grabAll() const { return grab(QRect(QPoint(0, 0), size())); }
+    // The whole screen as it is now. A source that receives the screen as a
+    // stream waits here for a picture painted after this call.
+    virtual QImage grabAll() const { return grab(QRect(QPoint(0, 0), size())); }
     // Pointer position in screen coordinates.
     virtual QPoint pointer() const = 0;
+
+    // The tools hold the screen while they need it: pick mode, and a capture
+    // from its click to its end. A source whose watching shows on the desktop
+    // (a screen-sharing indicator) watches only while held; where looking is
+    // free these do nothing. Every hold is paired with one release.
+    virtual void hold() {}
+    virtual void release() {}
+
+    // Each handler runs on the interface thread when the screen stopped being
+    // available while held: the desktop refused it, has no way to give it, or
+    // took it away. `why` is the message for the person. Reported at most once
+    // per stretch of holding.
+    void whenUnavailable(std::function<void(const QString &why)> handler)
+    {
+        unavailable_.push_back(std::move(handler));
+    }
+
+protected:
+    void reportUnavailable(const QString &why) const
+    {
+        for (const auto &handler : unavailable_)
+            handler(why);
+    }
+
+private:
+    std::vector<std::function<void(const QString &)>> unavailable_;
 };
 
 // The native screen of this session; a Qt-only fallback where there is none.

@@ -6,6 +6,7 @@
 #include "app/services.h"
 #include "app/shell.h"
 #include "platform/feedback_label.h"
+#include "platform/period_timer.h"
 #include "platform/skin.h"
 #include "platform/window.h"
 #include "shared/values.h"
@@ -48,6 +49,25 @@ public:
 private:
     QList<HotKeyCall> &log_;
     int answer_;
+};
+
+class LosableScreen final : public platform::ScreenSource
+{
+public:
+    int holds = 0;
+    QSize size() const override { return {640, 480}; }
+    QImage grab(const QRect &) const override { return {}; }
+    QPoint pointer() const override { return {}; }
+    void hold() override { ++holds; }
+    void release() override { --holds; }
+    void lose(const QString &why) const { reportUnavailable(why); }
+};
+
+class RecordedMessages final : public platform::MessageBoxes
+{
+public:
+    QStringList texts;
+    void show(QWidget *, const QString &text, const QString &) override { texts << text; }
 };
 
 } // namespace
@@ -101,6 +121,38 @@ private slots:
         QCOMPARE(log[1].op, QStringLiteral("unregister"));
         QCOMPARE(log[1].id, answer);
         QVERIFY(!w);
+    }
+
+    // The screen goes away during pick mode: pick mode ends as with Alt+A,
+    // the screen is let go, and the person reads why exactly once.
+    void screenLostDuringPickMode()
+    {
+        程序值 值;
+        服务 s = 本机服务();
+        auto screen = std::make_unique<LosableScreen>();
+        LosableScreen *scr = screen.get();
+        s.屏幕 = std::move(screen);
+        auto messages = std::make_unique<RecordedMessages>();
+        RecordedMessages *shown = messages.get();
+        s.消息框 = std::move(messages);
+        主界面 ui;
+        建立主界面(ui, QStringLiteral("a@b.c"));
+        绑定主界面(值, s, ui);
+        ui.窗口_主界面->load();
+
+        ui.取色.按钮_开始->click();
+        QVERIFY(值.取色中);
+        QCOMPARE(scr->holds, 1);
+        const QString why = QString::fromUtf8("无法获取屏幕画面：测试");
+        scr->lose(why);
+        QVERIFY(!值.取色中);
+        QCOMPARE(ui.取色.时钟_取色->period(), 0);
+        QCOMPARE(ui.取色.按钮_开始->text(), QString::fromUtf8("开始取色"));
+        QCOMPARE(scr->holds, 0);
+        QTRY_COMPARE(shown->texts, QStringList(why));
+        QTest::qWait(50);
+        QCOMPARE(shown->texts, QStringList(why));
+        delete ui.窗口_主界面;
     }
 
     void startPointIsReleasedOnce()

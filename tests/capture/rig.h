@@ -23,9 +23,21 @@ class ScriptedScreen final : public qorv::platform::ScreenSource
 public:
     QImage picture = pattern({320, 200});
     QPoint pointerAt;
+    int holds = 0; // holds not yet released
+    // Runs inside every grab, as a source that learns of trouble then would.
+    std::function<void()> duringGrab;
     QSize size() const override { return picture.size(); }
-    QImage grab(const QRect &r) const override { return picture.copy(r); }
+    QImage grab(const QRect &r) const override
+    {
+        if (duringGrab)
+            duringGrab();
+        return picture.copy(r);
+    }
     QPoint pointer() const override { return pointerAt; }
+    void hold() override { ++holds; }
+    void release() override { --holds; }
+    // The desktop took the screen away.
+    void lose(const QString &why) const { reportUnavailable(why); }
 };
 
 class ScriptedMessages final : public qorv::platform::MessageBoxes

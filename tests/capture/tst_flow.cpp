@@ -36,6 +36,8 @@ class CaptureFlowTest : public QObject
 private slots:
     void escWithoutSelection();
     void trayClickDuringCapture();
+    void screenLost_data();
+    void screenLost();
     void dimmedLook();
     void rubberBand_data();
     void rubberBand();
@@ -106,6 +108,40 @@ void CaptureFlowTest::trayClickDuringCapture()
     }));
     QVERIFY(!r.overlay());
     QVERIFY(!r.frozen());
+}
+
+void CaptureFlowTest::screenLost_data()
+{
+    QTest::addColumn<bool>("whileFreezing");
+    QTest::newRow("while freezing: no window covers the screen") << true;
+    QTest::newRow("once frozen: the capture goes on") << false;
+}
+
+void CaptureFlowTest::screenLost()
+{
+    QFETCH(bool, whileFreezing);
+    Rig r;
+    if (whileFreezing)
+        r.screen->duringGrab = [&] { r.screen->lose(QStringLiteral("gone")); };
+    bool selected = false;
+    const bool opened = r.capture([&] {
+        QCOMPARE(r.screen->holds, 1);
+        r.screen->lose(QStringLiteral("gone"));
+        // The frozen picture is all the capture needs from here on.
+        QVERIFY(r.overlay() && r.overlay()->isVisible());
+        r.drag({10, 10}, {{60, 40}});
+        selected = r.值.已截取;
+    });
+    QCOMPARE(opened, !whileFreezing);
+    QCOMPARE(selected, !whileFreezing);
+    QVERIFY(!r.frozen());
+    QVERIFY(!r.overlay());
+    QVERIFY(r.ui.窗口_主界面->isVisible());
+    QCOMPARE(r.screen->holds, 0);
+    // The next capture, with the screen back, freezes as usual.
+    r.screen->duringGrab = {};
+    QVERIFY(r.capture([&] { QCOMPARE(r.frozenCanvas()->content(), r.screen->picture); }));
+    QCOMPARE(r.screen->holds, 0);
 }
 
 void CaptureFlowTest::dimmedLook()

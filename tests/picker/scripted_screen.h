@@ -14,6 +14,7 @@ public:
     QPoint pointerAt;
     bool blank = false; // the server hands back nothing
     mutable QList<QRect> grabbed;
+    int holds = 0; // holds not yet released
 
     QSize size() const override { return picture.size(); }
     QImage grab(const QRect &region) const override
@@ -25,6 +26,8 @@ public:
         return picture.copy(r);
     }
     QPoint pointer() const override { return pointerAt; }
+    void hold() override { ++holds; }
+    void release() override { --holds; }
 };
 
 // A picture in which no two pixels share a colour, so that a picture drawn

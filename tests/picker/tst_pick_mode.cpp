@@ -32,10 +32,11 @@ QPoint 位置(const 取色窗口 &ui)
 void PickModeTest::startClicked()
 {
     取色窗口 ui;
-    const ScriptedScreen screen = 屏幕(ui, 1280);
+    ScriptedScreen screen = 屏幕(ui, 1280);
     ui.窗口->move(300, 200);
 
     按钮_开始点击(ui.值, screen, ui.c);
+    QCOMPARE(screen.holds, 1);
     QCOMPARE(位置(ui), QPoint(0, 0));
     QCOMPARE(ui.c.时钟_取色->period(), 50);
     QVERIFY(ui.值.取色中);
@@ -49,6 +50,11 @@ void PickModeTest::startClicked()
     QCOMPARE(ui.c.时钟_取色->period(), 50);
     QVERIFY(ui.值.取色中);
     QCOMPARE(ui.c.按钮_开始->text(), QStringLiteral("ALT+A键确认"));
+    // Still one stretch of pick mode: the screen is held once, and Alt+A
+    // lets it go.
+    QCOMPARE(screen.holds, 1);
+    反馈_热键(ui.值, screen, ui.c);
+    QCOMPARE(screen.holds, 0);
 }
 
 void PickModeTest::hotKey_data()
@@ -62,7 +68,7 @@ void PickModeTest::hotKey()
 {
     QFETCH(bool, picking);
     取色窗口 ui;
-    const ScriptedScreen screen = 屏幕(ui, 1280);
+    ScriptedScreen screen = 屏幕(ui, 1280);
     if (picking)
         按钮_开始点击(ui.值, screen, ui.c);
     ui.窗口->move(0, 0);
@@ -73,6 +79,7 @@ void PickModeTest::hotKey()
     ui.c.标签_色块->setVisible(true);
 
     反馈_热键(ui.值, screen, ui.c);
+    QCOMPARE(screen.holds, 0); // released only what pick mode held
 
     // Centred on the whole screen the window is on.
     const QRect area = ui.窗口->screen()->geometry();
