@@ -3,6 +3,7 @@
 #include "app/layout.h"
 #include "app/services.h"
 #include "app/startup.h"
+#include "platform/screen_choice.h"
 #include "platform/window.h"
 #include "shared/values.h"
 
@@ -12,6 +13,7 @@
 
 int main(int argc, char *argv[])
 {
+    qorv::platform::preferX11Windows();
     QApplication app(argc, argv);
     qorv::准备应用程序(app);
 

@@ -4,6 +4,8 @@
 #include "platform/hotkey.h"
 
 #include "platform/feedback_label.h"
+#include "platform/hotkey_portal.h"
+#include "platform/screen_choice.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
@@ -183,8 +185,14 @@ public:
 std::unique_ptr<GlobalHotKeys> makeGlobalHotKeys()
 {
     auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (x11 && x11->display() && x11->connection())
-        return std::make_unique<XcbHotKeys>(x11->display(), x11->connection());
+    if (x11 && x11->display() && x11->connection()) {
+        auto grabs = std::make_unique<XcbHotKeys>(x11->display(), x11->connection());
+        // On a Wayland desktop the X grab sees the key only while one of our
+        // windows has focus: the desktop's own shortcuts, where it has them.
+        if (sessionScreenBackend() == ScreenBackend::Portal)
+            return makePortalHotKeys(std::move(grabs));
+        return grabs;
+    }
     return std::make_unique<NoHotKeys>();
 }
 

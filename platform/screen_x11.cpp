@@ -2,6 +2,9 @@
 // pixels, no scale factor, and only the region asked for is transferred.
 #include "platform/xcb_reply.h"
 #include "platform/screen.h"
+#include "platform/restore_token.h"
+#include "platform/screen_choice.h"
+#include "platform/screen_portal.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -139,8 +142,13 @@ public:
 std::unique_ptr<ScreenSource> makeScreenSource()
 {
     auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (x11 && x11->connection())
-        return std::make_unique<XcbScreen>(x11->connection());
+    switch (sessionScreenBackend()) {
+    case ScreenBackend::X11: return std::make_unique<XcbScreen>(x11->connection());
+    case ScreenBackend::Portal:
+        return makePortalScreen(std::make_unique<XcbScreen>(x11->connection()),
+                                RestoreTokenStore(RestoreTokenStore::defaultPath()));
+    case ScreenBackend::Qt: break;
+    }
     return std::make_unique<QtScreen>();
 }
 

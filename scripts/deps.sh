@@ -32,6 +32,8 @@ packages=(
   qml-module-org-kde-kirigami2 qml-module-qtquick-controls2 qml-module-qtquick-layouts
   qml-module-qtquick2 qml-module-qtquick-window2 qml-module-org-kde-pipewire kde-spectacle
   plasma-wayland-protocols libwayland-dev
+  # the screen through the desktop portal on Wayland desktops (D-Bus + PipeWire)
+  libpipewire-0.3-dev
 )
 
 missing=()

@@ -1,0 +1,213 @@
+// Global hot keys on a Wayland desktop: the desktop portal's global shortcuts
+// where the desktop offers them; until it confirms, and where it does not, the
+// X grab, which there sees the key only while one of our windows has focus.
+#include "platform/hotkey_portal.h"
+
+#include "platform/feedback_label.h"
+#include "platform/portal_request.h"
+
+#include <QDBusArgument>
+#include <QDBusMetaType>
+#include <QDBusPendingCall>
+#include <QDBusObjectPath>
+#include <QElapsedTimer>
+#include <QMap>
+#include <QPointer>
+#include <QWidget>
+
+namespace qorv::platform {
+
+struct PortalShortcut {
+    QString id;
+    QVariantMap properties;
+};
+
+QDBusArgument &operator<<(QDBusArgument &arg, const PortalShortcut &s)
+{
+    arg.beginStructure();
+    arg << s.id << s.properties;
+    arg.endStructure();
+    return arg;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &arg, PortalShortcut &s)
+{
+    arg.beginStructure();
+    arg >> s.id >> s.properties;
+    arg.endStructure();
+    return arg;
+}
+
+} // namespace qorv::platform
+
+Q_DECLARE_METATYPE(qorv::platform::PortalShortcut)
+
+namespace qorv::platform {
+namespace {
+
+const QString shortcutsInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
+
+// A held key repeats its activation; presses closer together than this with
+// no release reported in between count as one.
+constexpr qint64 repeatWithinMs = 1000;
+
+struct Key {
+    QPointer<QWidget> owner;
+    QPointer<FeedbackLabel> receiver;
+    QString shortcut;
+    QString session;
+    QPointer<PortalRequest> pending;
+    int fallbackId = 0; // the X grab, while the portal has not taken over
+    bool down = false;
+    QElapsedTimer lastActivated;
+};
+
+class PortalHotKeys final : public QObject, public GlobalHotKeys
+{
+    Q_OBJECT
+public:
+    explicit PortalHotKeys(std::unique_ptr<GlobalHotKeys> fallback)
+        : fallback_(std::move(fallback))
+    {
+        qDBusRegisterMetaType<PortalShortcut>();
+        qDBusRegisterMetaType<QList<PortalShortcut>>();
+        bus_.connect(portalService, portalPath, shortcutsInterface, QStringLiteral("Activated"), this,
+                     SLOT(onActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+        bus_.connect(portalService, portalPath, shortcutsInterface, QStringLiteral("Deactivated"), this,
+                     SLOT(onDeactivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+    }
+
+    ~PortalHotKeys() override
+    {
+        for (auto it = keys_.begin(); it != keys_.end(); ++it)
+            closeSession(it.value());
+    }
+
+    int registerHotKey(QWidget *owner, FeedbackLabel *receiver, Qt::KeyboardModifiers modifiers,
+                       int keyCode) override
+    {
+        const QString trigger = portalTrigger(modifiers, keyCode);
+        if (trigger.isEmpty())
+            return 0;
+        const int id = nextId_++;
+        Key &k = keys_[id];
+        k.owner = owner;
+        k.receiver = receiver;
+        k.shortcut = QStringLiteral("qorvinel-%1").arg(id);
+        k.fallbackId = fallback_->registerHotKey(owner, receiver, modifiers, keyCode);
+
+        // The shortcuts go with the session itself: binding them afterwards
+        // was answered with an empty list by one desktop.
+        const QString token = portalToken();
+        QVariantMap properties{{QStringLiteral("description"), QString::fromUtf8("结束取色")},
+                               {QStringLiteral("preferred_trigger"), trigger}};
+        QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, shortcutsInterface,
+                                                           QStringLiteral("CreateSession"));
+        call << QVariantMap{{QStringLiteral("session_handle_token"), token},
+                            {QStringLiteral("shortcuts"),
+                             QVariant::fromValue(QList<PortalShortcut>{{k.shortcut, properties}})}};
+        // Binding may ask the person (a desktop may show a dialog).
+        k.pending = PortalRequest::send(
+            bus_, call, 180000,
+            [this, id](PortalAnswer answer, const QVariantMap &results) {
+                auto it = keys_.find(id);
+                if (it == keys_.end())
+                    return;
+                const QString session = results.value(QStringLiteral("session_handle")).toString();
+                if (answer != PortalAnswer::Granted || session.isEmpty())
+                    return; // the X grab stays
+                it->session = session;
+                if (it->fallbackId) {
+                    fallback_->unregisterHotKey(it->owner, it->fallbackId);
+                    it->fallbackId = 0;
+                }
+            },
+            this);
+        return id;
+    }
+
+    bool unregisterHotKey(QWidget *owner, int id) override
+    {
+        auto it = keys_.find(id);
+        if (it == keys_.end() || it->owner != owner)
+            return false;
+        closeSession(it.value());
+        keys_.erase(it);
+        return true;
+    }
+
+private slots:
+    void onActivated(const QDBusObjectPath &session, const QString &shortcut, qulonglong, const QVariantMap &)
+    {
+        for (Key &k : keys_) {
+            if (k.session != session.path() || k.shortcut != shortcut)
+                continue;
+            const bool repeat = k.down && k.lastActivated.isValid() && k.lastActivated.elapsed() < repeatWithinMs;
+            k.down = true;
+            k.lastActivated.start();
+            if (!repeat && k.receiver)
+                k.receiver->raiseFeedback();
+        }
+    }
+
+    void onDeactivated(const QDBusObjectPath &session, const QString &shortcut, qulonglong, const QVariantMap &)
+    {
+        for (Key &k : keys_)
+            if (k.session == session.path() && k.shortcut == shortcut)
+                k.down = false;
+    }
+
+private:
+    void closeSession(Key &k)
+    {
+        if (k.pending)
+            k.pending->cancel();
+        if (!k.session.isEmpty())
+            bus_.asyncCall(QDBusMessage::createMethodCall(portalService, k.session,
+                                                          QStringLiteral("org.freedesktop.portal.Session"),
+                                                          QStringLiteral("Close")),
+                           portalCallTimeoutMs);
+        if (k.fallbackId)
+            fallback_->unregisterHotKey(k.owner, k.fallbackId);
+        k.session.clear();
+        k.fallbackId = 0;
+    }
+
+    std::unique_ptr<GlobalHotKeys> fallback_;
+    QDBusConnection bus_ = QDBusConnection::sessionBus();
+    QMap<int, Key> keys_;
+    int nextId_ = 1;
+};
+
+} // namespace
+
+QString portalTrigger(Qt::KeyboardModifiers modifiers, int keyCode)
+{
+    QString key;
+    if (keyCode >= 'A' && keyCode <= 'Z')
+        key = QChar(keyCode - 'A' + 'a');
+    else if (keyCode >= '0' && keyCode <= '9')
+        key = QChar(keyCode);
+    else
+        return {};
+    QStringList parts;
+    if (modifiers & Qt::ControlModifier)
+        parts << QStringLiteral("CTRL");
+    if (modifiers & Qt::AltModifier)
+        parts << QStringLiteral("ALT");
+    if (modifiers & Qt::ShiftModifier)
+        parts << QStringLiteral("SHIFT");
+    if (modifiers & Qt::MetaModifier)
+        parts << QStringLiteral("LOGO");
+    parts << key;
+    return parts.join(QLatin1Char('+'));
+}
+
+std::unique_ptr<GlobalHotKeys> makePortalHotKeys(std::unique_ptr<GlobalHotKeys> fallback)
+{
+    return std::make_unique<PortalHotKeys>(std::move(fallback));
+}
+
+} // namespace qorv::platform
+
+#include "hotkey_portal.moc"

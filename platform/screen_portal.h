@@ -1,0 +1,26 @@
+#pragma once
+// The screen of a Wayland desktop, for an X client whose X server (XWayland)
+// does not hand out the screen: monitors and pointer come from the desktop
+// portal's screen sharing, a still picture from its screenshot service where
+// sharing is missing. The X server still answers the screen's size and the
+// pointer while it is over one of our own windows.
+#include "platform/screen.h"
+
+#include <memory>
+
+namespace qorv::platform {
+
+class RestoreTokenStore;
+
+std::unique_ptr<ScreenSource> makePortalScreen(std::unique_ptr<ScreenSource> x11, RestoreTokenStore tokens);
+
+// The person's messages, one per way the screen can be lost.
+namespace screen_messages {
+inline const char refused[] = "无法获取屏幕画面：桌面拒绝了屏幕共享请求。";
+inline const char missing[] = "无法获取屏幕画面：桌面没有提供屏幕共享服务。";
+inline const char ended[] = "无法获取屏幕画面：桌面结束了屏幕共享。";
+inline const char noAnswer[] = "无法获取屏幕画面：桌面没有回应屏幕共享请求。";
+inline const char broken[] = "无法获取屏幕画面：屏幕共享出错。";
+} // namespace screen_messages
+
+} // namespace qorv::platform

@@ -1,0 +1,133 @@
+// What a Wayland session needs kept and decided: the stored permission (the
+// restore token), the screen backend, and the hot key as the portal names it.
+#include "platform/hotkey_portal.h"
+#include "platform/restore_token.h"
+#include "platform/screen_choice.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using namespace qorv::platform;
+
+Q_DECLARE_METATYPE(ScreenBackend)
+
+namespace {
+
+int modeOf(const QString &path)
+{
+    struct stat st{};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+} // namespace
+
+class SessionTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void tokenPath_data()
+    {
+        QTest::addColumn<QString>("stateHome");
+        QTest::addColumn<QString>("home");
+        QTest::addColumn<QString>("want");
+        QTest::newRow("state folder given") << "/s/state" << "/h" << "/s/state/qorvinel/screencast-token";
+        QTest::newRow("no state folder: under home") << "" << "/h" << "/h/.local/state/qorvinel/screencast-token";
+        QTest::newRow("relative state folder is ignored") << "rel/state" << "/h"
+                                                         << "/h/.local/state/qorvinel/screencast-token";
+        QTest::newRow("nowhere to keep it") << "" << "" << "";
+    }
+
+    void tokenPath()
+    {
+        QFETCH(QString, stateHome);
+        QFETCH(QString, home);
+        QFETCH(QString, want);
+        const QByteArray oldState = qgetenv("XDG_STATE_HOME"), oldHome = qgetenv("HOME");
+        qputenv("XDG_STATE_HOME", stateHome.toUtf8());
+        qputenv("HOME", home.toUtf8());
+        const QString path = RestoreTokenStore::defaultPath();
+        qputenv("XDG_STATE_HOME", oldState);
+        qputenv("HOME", oldHome);
+        QCOMPARE(path, want);
+    }
+
+    // Kept for the owner's eyes only, replaced whole, and gone when cleared;
+    // the state folder is made on the way.
+    void tokenKept()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.path() + "/state/qorvinel/screencast-token";
+        RestoreTokenStore store(path);
+        QCOMPARE(store.load(), QString());
+        QVERIFY(store.save("first-token"));
+        QCOMPARE(modeOf(path), 0600);
+        QCOMPARE(modeOf(dir.path() + "/state/qorvinel"), 0700);
+        QCOMPARE(RestoreTokenStore(path).load(), QString("first-token"));
+        QVERIFY(store.save("second"));
+        QCOMPARE(store.load(), QString("second"));
+        QCOMPARE(QDir(dir.path() + "/state/qorvinel").entryList(QDir::Files), QStringList("screencast-token"));
+        store.clear();
+        QCOMPARE(store.load(), QString());
+        QVERIFY(!QFile::exists(path));
+    }
+
+    void tokenUnusable()
+    {
+        QTemporaryDir dir;
+        // Something that is not a token: far too long.
+        const QString path = dir.path() + "/token";
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(10000, 'x'));
+        f.close();
+        QCOMPARE(RestoreTokenStore(path).load(), QString());
+        // A file where the folder should be: nothing can be saved, no crash.
+        QVERIFY(!RestoreTokenStore(path + "/qorvinel/screencast-token").save("t"));
+        QVERIFY(!RestoreTokenStore(QString()).save("t"));
+    }
+
+    void backend_data()
+    {
+        QTest::addColumn<bool>("xConnection");
+        QTest::addColumn<bool>("xGivesScreen");
+        QTest::addColumn<ScreenBackend>("want");
+        QTest::newRow("X server owns the screen") << true << true << ScreenBackend::X11;
+        QTest::newRow("XWayland refuses the root window") << true << false << ScreenBackend::Portal;
+        QTest::newRow("no X server") << false << false << ScreenBackend::Qt;
+    }
+
+    void backend()
+    {
+        QFETCH(bool, xConnection);
+        QFETCH(bool, xGivesScreen);
+        QFETCH(ScreenBackend, want);
+        QCOMPARE(chooseScreenBackend(xConnection, xGivesScreen), want);
+    }
+
+    void trigger_data()
+    {
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("want");
+        QTest::newRow("Alt+A") << int(Qt::AltModifier) << int('A') << "ALT+a";
+        QTest::newRow("Ctrl+Shift+7") << int(Qt::ControlModifier | Qt::ShiftModifier) << int('7') << "CTRL+SHIFT+7";
+        QTest::newRow("Meta+Z") << int(Qt::MetaModifier) << int('Z') << "LOGO+z";
+        QTest::newRow("not a letter or digit") << int(Qt::AltModifier) << 0x70 << "";
+    }
+
+    void trigger()
+    {
+        QFETCH(int, modifiers);
+        QFETCH(int, key);
+        QFETCH(QString, want);
+        QCOMPARE(portalTrigger(Qt::KeyboardModifiers(modifiers), key), want);
+    }
+};
+
+QTEST_GUILESS_MAIN(SessionTest)
+#include "tst_session.moc"
