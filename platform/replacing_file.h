@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <string>
+
 namespace qorv::platform {
 
 class ReplacingFile
@@ -29,10 +31,20 @@ public:
     void close();
 
 private:
+    // The file the destination names: a symbolic link is followed, so that
+    // the link keeps pointing at the new content instead of being replaced.
+    static QString resolvedTarget(const QString &destination);
+
     QString destination_;
+#ifdef Q_OS_WIN
+    std::wstring target_;
+    std::wstring temporary_;
+    void *handle_ = nullptr; // HANDLE
+#else
     QByteArray target_;
     QByteArray temporary_;
     int fd_ = -1;
+#endif
     bool committed_ = false;
 };
 

@@ -34,6 +34,10 @@ packages=(
   plasma-wayland-protocols libwayland-dev
   # the screen through the desktop portal on Wayland desktops (D-Bus + PipeWire)
   libpipewire-0.3-dev
+  # Windows: MinGW cross compilers, zlib for MinGW, Wine to run the tests,
+  # dpkg-dev for unpacking Debian source packages of Qt and the libraries
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
+  binutils-mingw-w64-x86-64 libz-mingw-w64-dev wine64 fonts-wine dpkg-dev zip unzip nasm
 )
 
 missing=()

@@ -1,0 +1,30 @@
+// Stay-on-top and composition on Windows.
+#include "platform/window_effects.h"
+
+#include <QWidget>
+
+#include <dwmapi.h>
+#include <windows.h>
+
+namespace qorv::platform {
+
+bool requestStaysOnTop(QWidget *window, bool on)
+{
+    if (!window)
+        return false;
+    // The topmost band is a Z-order position of the existing window: no
+    // re-creation, no move, no activation.
+    const HWND hwnd = reinterpret_cast<HWND>(window->winId());
+    return SetWindowPos(hwnd, on ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                        SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER) != 0;
+}
+
+bool compositorActive()
+{
+    // Always on since Windows 8; off under Windows 7's basic theme, and under
+    // emulations that draw windows without a compositor.
+    BOOL enabled = FALSE;
+    return SUCCEEDED(DwmIsCompositionEnabled(&enabled)) && enabled;
+}
+
+} // namespace qorv::platform

@@ -1,0 +1,273 @@
+"""The Windows build as a person meets it, under Wine on the virtual desktop:
+the main window and its pages, picking colours, Alt+A, a region screenshot
+saved through the dialog, conversions, where the skin is found, and a file
+another program holds. Checked by what the X server shows and the files
+written."""
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+from PIL import Image
+
+from harness import ARTIFACTS, wait_for
+from test_capture import PATTERN, bmp_header, expected_screen
+from test_picker import BACKGROUND as PICK_BACKGROUND, RECTS as PICK_RECTS, magnifier_faults
+from wine import WineDesktop, windows_path
+
+# Where the controls sit in the main window's client area, as laid out: the
+# tab widget's pages start below its tab bar.
+TABS = {'取色': 0, '截图': 1, '转换': 2, '关于': 3}
+PAGE = (10, 30)  # a page's top left corner in the client area
+
+
+def page_point(d, win, x, y):
+    """Screen position of point (x, y) of the current page."""
+    cx, cy, _, _ = d.geometry(win)
+    return cx + PAGE[0] + x, cy + PAGE[1] + y
+
+
+def click_page(d, win, x, y):
+    d.click(*page_point(d, win, x, y))
+
+
+def open_tab(d, win, name):
+    # Tabs of two Chinese characters, side by side from the tab widget's left edge.
+    cx, cy, _, _ = d.geometry(win)
+    d.click(cx + 8 + 20 + 38 * TABS[name], cy + 6 + 10)
+    time.sleep(0.4)
+
+
+def new_window(d, known, timeout=15):
+    """A window that showed up since `known` (a set of window ids)."""
+    return wait_for(lambda: next((w for w in d.find_windows() if w not in known), None), timeout,
+                    what='a new window')
+
+
+def answer(d, win, text):
+    """Types into the dialog's focused entry and confirms."""
+    d.activate(win)
+    time.sleep(0.3)
+    d.xdotool('key', '--clearmodifiers', 'ctrl+a')
+    d.type_text(text)
+    d.xdotool('key', '--clearmodifiers', 'Return')
+
+
+def dismiss(d, win, shot=None):
+    if shot:
+        d.screenshot(shot)
+    d.send_key(win, 'Return')
+    wait_for(lambda: win not in d.find_windows(), 10, what='message closed')
+
+
+class WindowsMainWindowTest(unittest.TestCase):
+    def test_frame_on_top_pages_and_esc(self):
+        with WineDesktop() as d:
+            app = d.start_windows_program()
+            w = app.main_window
+            self.assertEqual(d.frame_geometry(w)[2:], (220, 291))
+            self.assertIn('_NET_WM_STATE_ABOVE', d.net_wm_state(w))
+            x, y, fw, fh = d.frame_geometry(w)
+            pages = {}
+            for name in TABS:
+                open_tab(d, w, name)
+                pages[name] = d.screenshot().crop((x, y, x + fw, y + fh))
+                pages[name].save(os.path.join(ARTIFACTS, 'windows-page-%s.png' % name))
+            # Four different pages, each with more than a background on it.
+            self.assertEqual(len({p.tobytes() for p in pages.values()}), 4)
+            for name, p in pages.items():
+                self.assertGreater(len(set(p.getdata())), 10, name)
+            d.send_key(w, 'Escape')
+            self.assertEqual(app.wait_exit(15), 0)
+
+    def test_skin_from_the_current_folder_first(self):
+        with WineDesktop() as d:
+            # A folder with a non-ASCII name, holding a skin of its own colour.
+            folder = os.path.join(d.tmp, '皮肤 测试')
+            os.makedirs(os.path.join(folder, 'skin'))
+            with open(os.path.join(folder, 'skin', 'black.she'), 'w') as f:
+                f.write('QWidget { background-color: #0a8040; }\n')
+            app = d.start_windows_program(cwd=folder)
+            cx, cy, cw, ch = d.geometry(app.main_window)
+            self.assertEqual(d.pixel(cx + 3, cy + ch - 3), (0x0a, 0x80, 0x40))
+            d.send_key(app.main_window, 'Escape')
+            self.assertEqual(app.wait_exit(15), 0)
+
+
+class WindowsPickerTest(unittest.TestCase):
+    def test_pick_over_known_colours_then_alt_a(self):
+        with WineDesktop() as d:
+            d.colour_window(PICK_RECTS, background=PICK_BACKGROUND)
+            app = d.start_windows_program()
+            w = app.main_window
+            click_page(d, w, 41 + 56, 183 + 16)  # 开始取色
+            wait_for(lambda: d.frame_geometry(w)[:2] == (0, 0), 10, what='window parked top left')
+            for pointer, colour in [((430, 330), (255, 0, 0)), ((530, 330), (255, 255, 255)),
+                                    ((830, 330), (255, 0, 0))]:
+                with self.subTest(pointer=pointer):
+                    d.move(*pointer)
+                    wait_for(lambda: d.window_name(w) == 'X:%d Y:%d' % pointer, 10,
+                             what='title at %d,%d' % pointer)
+                    sx, sy = page_point(d, w, 145, 119)
+                    wait_for(lambda: d.pixel(sx + 12, sy + 12) == colour, 5, what='swatch %s' % (colour,))
+                    shot = d.screenshot('windows-pick-%d-%d.png' % pointer)
+                    swatch = {shot.getpixel((x, y)) for x in range(sx + 2, sx + 22) for y in range(sy + 2, sy + 22)}
+                    self.assertEqual(swatch, {colour})
+                    canvas = (*page_point(d, w, 21, 9), 152, 104)
+                    faults = magnifier_faults(shot, canvas, pointer)
+                    self.assertEqual(faults[:5], [], '%d magnifier pixels wrong' % len(faults))
+            # Alt+A, sent to the program's window: pick mode ends, the window is centred.
+            d.send_key(w, 'alt+a')
+            centred = ((d.width - 220) // 2, (d.height - 291) // 2)
+            wait_for(lambda: d.frame_geometry(w)[:2] == centred, 10, what='window centred')
+            title = d.window_name(w)
+            d.move(600, 500)
+            time.sleep(0.5)
+            self.assertEqual(d.window_name(w), title, 'no more picking after Alt+A')
+            d.send_key(w, 'Escape')
+            self.assertEqual(app.wait_exit(15), 0)
+
+
+class WindowsCaptureTest(unittest.TestCase):
+    def start_capture(self, d, app):
+        open_tab(d, app.main_window, '截图')
+        click_page(d, app.main_window, 29 + 68, 42 + 68)
+        wait_for(lambda: not d.is_viewable(app.main_window), 10, what='main window hidden')
+        time.sleep(1)
+
+    def select(self, d, start, end):
+        d.move(*start)
+        d.xdotool('mousedown', 1)
+        for i in range(1, 9):
+            d.move(start[0] + (end[0] - start[0]) * i // 8, start[1] + (end[1] - start[1]) * i // 8)
+            time.sleep(0.03)
+        d.xdotool('mouseup', 1)
+
+    def test_drag_double_click_and_save(self):
+        with WineDesktop() as d:
+            d.colour_window(PATTERN, background=(64, 64, 64))
+            app = d.start_windows_program()
+            self.start_capture(d, app)
+            d.screenshot('windows-capture-dimmed.png')
+            known = set(d.find_windows())
+            self.select(d, (100, 100), (150, 130))
+            dismiss(d, new_window(d, known), 'windows-capture-released.png')
+            d.click(125, 115, repeat=2)
+            dialog = d.wait_window('请选择图片保存位置')
+            path = os.path.join(d.tmp, 'shot')
+            answer(d, dialog, windows_path(path))  # the dialog adds ".bmp"
+            known = set(d.find_windows())
+            dismiss(d, new_window(d, known), 'windows-capture-saved.png')
+            wait_for(lambda: d.is_viewable(app.main_window), 10, what='main window back')
+            head = bmp_header(path + '.bmp')
+            self.assertEqual((head['magic'], head['width'], abs(head['height']), head['bits']), (b'BM', 50, 30, 24))
+            self.assertEqual(head['size'], head['file_size'])
+            want = expected_screen(d.width, d.height).crop((100, 100, 150, 130))
+            with Image.open(path + '.bmp') as got:
+                self.assertEqual(list(got.convert('RGB').getdata()), list(want.getdata()))
+            d.send_key(app.main_window, 'Escape')
+            self.assertEqual(app.wait_exit(15), 0)
+
+    def test_file_held_without_sharing_is_not_overwritten(self):
+        with WineDesktop() as d:
+            path = os.path.join(d.tmp, 'held.bmp')
+            with open(path, 'wb') as f:
+                f.write(b'an older picture' * 64)
+            holder = HeldFile(d, path)
+            try:
+                d.colour_window(PATTERN, background=(64, 64, 64))
+                app = d.start_windows_program()
+                self.start_capture(d, app)
+                known = set(d.find_windows())
+                self.select(d, (100, 100), (150, 130))
+                dismiss(d, new_window(d, known))
+                d.click(125, 115, repeat=2)
+                dialog = d.wait_window('请选择图片保存位置')
+                answer(d, dialog, windows_path(path))
+                # Qt's dialog asks before replacing: yes; then the program's own answer.
+                known = set(d.find_windows())
+                question = new_window(d, known)
+                d.send_key(question, 'alt+y')
+                known = set(d.find_windows()) - {question}
+                message = new_window(d, known | {question})
+                dismiss(d, message, 'windows-capture-held.png')
+                with open(path, 'rb') as f:
+                    self.assertEqual(f.read(), b'an older picture' * 64)
+                self.assertFalse(d.is_viewable(app.main_window), 'the capture goes on')
+                d.key('Escape')
+                wait_for(lambda: d.is_viewable(app.main_window), 10, what='main window back')
+                d.send_key(app.main_window, 'Escape')
+                self.assertEqual(app.wait_exit(15), 0)
+            finally:
+                holder.close()
+
+
+class HeldFile:
+    """A Windows program that opens a file for reading and shares nothing, as
+    an editor does with the file it has open, until it is stopped."""
+
+    SOURCE = r'''
+#include <windows.h>
+int wmain(int argc, wchar_t **argv)
+{
+    HANDLE h = CreateFileW(argv[1], GENERIC_READ, 0, NULL, OPEN_EXISTING, 0, NULL);
+    if (h == INVALID_HANDLE_VALUE)
+        return 1;
+    HANDLE ready = CreateFileW(argv[2], GENERIC_WRITE, 0, NULL, CREATE_NEW, 0, NULL);
+    CloseHandle(ready);
+    Sleep(INFINITE);
+    return 0;
+}
+'''
+
+    def __init__(self, d, path):
+        src = os.path.join(d.tmp, 'holder.c')
+        exe = os.path.join(d.tmp, 'holder.exe')
+        with open(src, 'w') as f:
+            f.write(self.SOURCE)
+        subprocess.run(['x86_64-w64-mingw32-gcc-posix', '-municode', '-O1', '-o', exe, src], check=True)
+        ready = os.path.join(d.tmp, 'holder.ready')
+        self.proc = d._start(['/usr/lib/wine/wine64', exe, windows_path(path), windows_path(ready)], 'holder')
+        wait_for(lambda: os.path.exists(ready), 30, what='file held')
+
+    def close(self):
+        self.proc.kill()
+        self.proc.wait()
+
+
+class WindowsConvertTest(unittest.TestCase):
+    RADIOS = {'PNG': (44 + 21, 120 + 12), 'PCX': (115 + 19, 89 + 12)}
+
+    def test_png_and_pcx_through_the_dialogs(self):
+        with WineDesktop() as d:
+            source = os.path.join(d.tmp, 'source.bmp')
+            img = Image.new('RGB', (40, 30))
+            img.putdata([((x * 6) % 256, (y * 8) % 256, (x * y) % 256) for y in range(30) for x in range(40)])
+            img.save(source)
+            app = d.start_windows_program()
+            w = app.main_window
+            open_tab(d, w, '转换')
+            for fmt, pos in self.RADIOS.items():
+                with self.subTest(format=fmt):
+                    click_page(d, w, *pos)
+                    known = set(d.find_windows())
+                    click_page(d, w, 64 + 36, 185 + 12)  # 转换
+                    answer(d, new_window(d, known), windows_path(source))
+                    time.sleep(0.5)
+                    known = set(d.find_windows())
+                    dest = os.path.join(d.tmp, 'out-' + fmt.lower())
+                    answer(d, new_window(d, known), windows_path(dest))
+                    known = set(d.find_windows())
+                    dismiss(d, new_window(d, known), 'windows-convert-%s.png' % fmt)
+                    with Image.open(dest + '.' + fmt.lower()) as out:
+                        self.assertEqual(out.format, fmt)
+                        self.assertEqual(list(out.convert('RGB').getdata()), list(img.getdata()))
+                    self.assertIn('_NET_WM_STATE_ABOVE', d.net_wm_state(w))
+            d.send_key(w, 'Escape')
+            self.assertEqual(app.wait_exit(15), 0)
+
+
+if __name__ == '__main__':
+    unittest.main()
