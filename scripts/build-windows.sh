@@ -113,15 +113,17 @@ key() { { printf '%s\n' "$@"; $triplet-gcc-posix --version | head -1; } | sha256
 
 # cached NAME PREFIX BUILDER [ARGS...]: unless PREFIX exists, runs
 # BUILDER OUT BUILD ARGS... with its output in $cache/build/NAME.log, to
-# install into OUT using the scratch folder BUILD, and then moves OUT into
-# place as PREFIX. A failed or cut-short run leaves no PREFIX behind.
+# install into OUT using the build folder BUILD, and then moves OUT into
+# place as PREFIX. A failed or cut-short run leaves no PREFIX behind, but
+# keeps its build folder: the next run carries on where it stopped (Qt alone
+# is a quarter of an hour on two idle cores).
 cached() {
   local name=$1 prefix=$2 builder=$3 t0=$SECONDS log=$cache/build/$1.log
   if [ -d "$prefix" ]; then
     note "$name from the cache: $prefix"
     return
   fi
-  rm -rf "$prefix.tmp" "$cache/build/$name"
+  rm -rf "$prefix.tmp"
   note "building $name for Windows"
   # In a child of its own, so that `set -e` stops the builder at its first
   # failing step (it would not inside an `if` or a `||` list).
@@ -174,7 +176,7 @@ build_qt() { # OUT BUILD
   keep_licences "$src" "$1/licenses/qt"
 }
 mkdir -p "$cache/src" "$cache/build"
-cached qt "$qt_prefix" build_qt
+cached qt6-base "$qt_prefix" build_qt
 
 # ---------------------------------------------------------------------------
 # The image libraries the converter and Qt's extra image formats use. Each is
@@ -218,6 +220,7 @@ build_deflate() { # OUT BUILD
   local src
   src=$(srcdir libdeflate "$deflate_version")
   fetch_source libdeflate "$deflate_version" "$src"
+  rm -rf "$2"
   cp -a "$src" "$2"
   make -C "$2" -j"$jobs" CC=$triplet-gcc-posix AR=$triplet-ar libdeflate.dll libdeflatestatic.lib
   mkdir -p "$1"/{bin,lib,include}
@@ -285,6 +288,13 @@ cp -r "$root/skin" "$stage/skin"
 cp "$qt_prefix/plugins/platforms/qwindows.dll" "$stage/platforms/"
 cp "$qt_prefix/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
 cp "$qt_prefix"/plugins/imageformats/*.dll "$imageformats_prefix"/plugins/imageformats/*.dll "$stage/imageformats/"
+# Qt's own dialogs in Chinese, like the rest of the interface: the message
+# catalogues are the same on every system (qt6-translations-l10n).
+mkdir -p "$stage/translations"
+cp /usr/share/qt6/translations/qtbase_zh_CN.qm "$stage/translations/"
+# Qt looks for its plugins and catalogues relative to this folder, not to
+# where Qt was built.
+printf '[Paths]\r\nPrefix = .\r\nPlugins = .\r\nTranslations = translations\r\n' >"$stage/qt.conf"
 
 dll_dirs=("$qt_prefix/bin")
 for p in "${prefixes[@]}"; do dll_dirs+=("$p/bin"); done

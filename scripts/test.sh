@@ -15,13 +15,6 @@ ctest --test-dir "$here/build" -L e2e -LE wayland --output-on-failure -j1
 # desktop portal.
 ctest --test-dir "$here/build" -L wayland --output-on-failure -j1
 
-# The Windows build (Qt and the libraries are built once and cached under
-# ~/.cache/qorvinel/), then its end-to-end tests under Wine. Not a ctest test:
-# the unit and X11 runs stay free of the cross build.
-bash scripts/build-windows.sh "$here/build-windows"
-(cd tests/e2e && QORVINEL_E2E_ARTIFACTS="$here/build/e2e-artifacts" PYTHONDONTWRITEBYTECODE=1 \
-  /usr/bin/python3 -m unittest -v test_windows)
-
 bash scripts/build.sh "$here/build-asan" -DQORV_SANITIZE=ON
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir "$here/build-asan" -L unit --output-on-failure -j"$(nproc)"

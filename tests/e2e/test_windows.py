@@ -40,6 +40,19 @@ def open_tab(d, win, name):
     time.sleep(0.4)
 
 
+def swatch_page_origin(shot, guess, colour, reach=6):
+    """The page origin that puts the swatch (page 145,119, 24 x 24 with a
+    one-pixel frame) where the screenshot shows a 22 x 22 block of `colour`
+    whose top left corner is not preceded by more of it."""
+    gx, gy = guess
+    for y in range(gy - reach, gy + reach + 1):
+        for x in range(gx - reach, gx + reach + 1):
+            if (shot.getpixel((x + 1, y + 1)) == colour and shot.getpixel((x, y + 1)) != colour
+                    and shot.getpixel((x + 1, y)) != colour and shot.getpixel((x + 22, y + 22)) == colour):
+                return x - 145, y - 119
+    raise AssertionError('no swatch of %s near %s' % (colour, guess))
+
+
 def new_window(d, known, timeout=15):
     """A window that showed up since `known` (a set of window ids)."""
     return wait_for(lambda: next((w for w in d.find_windows() if w not in known), None), timeout,
@@ -113,10 +126,12 @@ class WindowsPickerTest(unittest.TestCase):
                     sx, sy = page_point(d, w, 145, 119)
                     wait_for(lambda: d.pixel(sx + 12, sy + 12) == colour, 5, what='swatch %s' % (colour,))
                     shot = d.screenshot('windows-pick-%d-%d.png' % pointer)
-                    swatch = {shot.getpixel((x, y)) for x in range(sx + 2, sx + 22) for y in range(sy + 2, sy + 22)}
+                    # The page's exact origin (the tab bar's height depends on
+                    # the style and font) from the swatch's filled inside.
+                    px, py = swatch_page_origin(shot, (sx, sy), colour)
+                    swatch = {shot.getpixel((x, y)) for x in range(px + 146, px + 168) for y in range(py + 120, py + 142)}
                     self.assertEqual(swatch, {colour})
-                    canvas = (*page_point(d, w, 21, 9), 152, 104)
-                    faults = magnifier_faults(shot, canvas, pointer)
+                    faults = magnifier_faults(shot, (px + 21, py + 9, 152, 104), pointer)
                     self.assertEqual(faults[:5], [], '%d magnifier pixels wrong' % len(faults))
             # Alt+A, sent to the program's window: pick mode ends, the window is centred.
             d.send_key(w, 'alt+a')
