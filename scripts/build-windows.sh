@@ -4,7 +4,7 @@
 # Qt and the image libraries have no MinGW packages in Debian, so they are
 # built here from Debian's own source packages (Debian's patches applied).
 # Each one is installed into a prefix under ~/.cache/qorvinel/ whose name
-# carries the source version and a hash of the flags and toolchain, so a
+# carries the source version and a hash of the flags and compiler, so a
 # second run on the same machine goes straight to building the program.
 #
 #   bash scripts/build-windows.sh [build dir]     (default: build-windows)
