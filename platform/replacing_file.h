@@ -31,10 +31,6 @@ public:
     void close();
 
 private:
-    // The file the destination names: a symbolic link is followed, so that
-    // the link keeps pointing at the new content instead of being replaced.
-    static QString resolvedTarget(const QString &destination);
-
     QString destination_;
 #ifdef Q_OS_WIN
     std::wstring target_;
