@@ -166,8 +166,8 @@ bool ownLayout(TIFF *tif, Layout &l)
 }
 
 // The n-th sample of a line of packed samples of any width up to 32 bits.
-// 8-, 16- and 32-bit samples come in the machine's order (libtiff swaps
-// them); other widths are packed high bit first.
+// 8-, 16-, 24- and 32-bit samples come in the machine's order (libtiff
+// swaps them); other widths are packed high bit first.
 std::uint32_t sampleAt(const std::uint8_t *line, std::uint64_t n, int bits)
 {
     switch (bits) {
@@ -176,6 +176,11 @@ std::uint32_t sampleAt(const std::uint8_t *line, std::uint64_t n, int bits)
         std::uint16_t v;
         std::memcpy(&v, line + 2 * n, 2);
         return v;
+    }
+    case 24: {
+        const std::uint8_t *p = line + 3 * n;
+        return Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16
+                                               : std::uint32_t(p[2]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[0]) << 16;
     }
     case 32: {
         std::uint32_t v;

@@ -148,6 +148,31 @@ QByteArray pngDeclaring(int w, int h)
     return png;
 }
 
+// A TIFF (our uncompressed writer's) whose first directory declares the
+// given size.
+QByteArray tiffDeclaring(const QString &folder, int w, int h)
+{
+    ImageConversionService service;
+    const QString png = folder + "/tiff-base.png", tif = folder + "/tiff-base.tif";
+    QImage(8, 8, QImage::Format_RGB32).save(png);
+    if (service.toTif(png, tif, false) != result::written)
+        return {};
+    QByteArray data = bytesOf(tif);
+    const auto *p = reinterpret_cast<const std::uint8_t *>(data.constData());
+    auto u16 = [p](qsizetype at) { return unsigned(p[at]) | unsigned(p[at + 1]) << 8; };
+    const qsizetype ifd = qsizetype(u16(4) | u16(6) << 16);
+    for (unsigned i = 0; i < u16(ifd); ++i) {
+        const qsizetype entry = ifd + 2 + 12 * qsizetype(i);
+        const unsigned tag = u16(entry), type = u16(entry + 2);
+        if (tag != 256 && tag != 257)
+            continue;
+        const quint32 v = quint32(tag == 256 ? w : h);
+        for (int b = 0; b < (type == 3 ? 2 : 4); ++b)
+            data[entry + 8 + b] = char(v >> (8 * b));
+    }
+    return data;
+}
+
 // A JPEG whose frame header declares the given size.
 QByteArray jpegDeclaring(int w, int h)
 {
@@ -455,6 +480,10 @@ private slots:
         QTest::newRow("jpeg missing its last bytes") << jpg.left(jpg.size() - 2) << "end.jpg" << "x.ppm" << "ppm binary" << -3;
         QTest::newRow("png declares 100000x100000") << pngDeclaring(100000, 100000) << "huge.png" << "x.ppm" << "ppm binary" << -2;
         QTest::newRow("jpeg declares 60000x60000") << jpegDeclaring(60000, 60000) << "huge.jpg" << "x.ppm" << "ppm binary" << -2;
+        const QByteArray tiff = tiffDeclaring(dir_.path(), 8, 8);
+        QTest::newRow("tiff declares 100000x100000") << tiffDeclaring(dir_.path(), 100000, 100000) << "huge.tif" << "x.ppm" << "ppm binary" << -2;
+        QTest::newRow("tiff with too few pixels") << tiffDeclaring(dir_.path(), 8, 9) << "cut.tif" << "x.ppm" << "ppm binary" << -3;
+        QTest::newRow("tiff cut short") << tiff.left(tiff.size() / 2) << "half.tif" << "x.ppm" << "ppm binary" << -3;
         QTest::newRow("destination folder missing") << png << "ok.png" << "no/such/dir/x.ppm" << "ppm binary" << 0;
         QTest::newRow("destination is a folder") << png << "ok.png" << "." << "ppm binary" << 0;
         QTest::newRow("empty destination") << png << "ok.png" << "" << "ppm binary" << 0;
