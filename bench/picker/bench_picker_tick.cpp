@@ -100,6 +100,16 @@ int main(int argc, char *argv[])
     platform::SkinH_AttachEx(QStringLiteral(QORV_BENCH_SKIN), QString());
 
     auto 屏幕 = platform::makeScreenSource();
+    // Held for the whole run, as pick mode holds it: a source that watches
+    // the screen only while held (the desktop portal's stream) has pixels
+    // once its first picture arrived.
+    屏幕->hold();
+    QElapsedTimer waited;
+    waited.start();
+    while (屏幕->grab(QRect(0, 0, 1, 1)).isNull() && waited.elapsed() < 120000) {
+        QCoreApplication::processEvents();
+        QThread::msleep(5);
+    }
     const QSize screen = 屏幕->size();
     QLabel *paper = wallpaper(screen);
     paper->show();
@@ -144,5 +154,6 @@ int main(int argc, char *argv[])
                 percentile(whole.tick, 0.5), percentile(whole.tick, 0.95), after - before);
     delete paper;
     delete ui.窗口_主界面;
+    屏幕->release();
     return 0;
 }

@@ -126,22 +126,31 @@ class GnomeDesktop(WaylandSession):
     def click(self, x, y, button=1, repeat=1):
         self.move(x, y)
         for _ in range(repeat):
+            # A press and release in the same instant can reach an X11
+            # client through XWayland as nothing at all.
             self.button(True, button)
+            time.sleep(0.04)
             self.button(False, button)
             time.sleep(0.08)
+
+    def _chord(self, syms):
+        """Presses the keysyms in order, then releases them in reverse."""
+        session, _streams = self._remote_session()
+        press = session.get_dbus_method('NotifyKeyboardKeysym', 'org.gnome.Mutter.RemoteDesktop.Session')
+        for s in syms:
+            press(dbus.UInt32(s), True)
+        time.sleep(0.03)
+        for s in reversed(syms):
+            press(dbus.UInt32(s), False)
+        time.sleep(0.03)
 
     def key(self, *keys, window=None):
         """Key combinations like 'alt+a' or 'Escape', pressed on the
         compositor's keyboard (reaching whichever window has the focus)."""
-        session, _streams = self._remote_session()
-        press = session.get_dbus_method('NotifyKeyboardKeysym', 'org.gnome.Mutter.RemoteDesktop.Session')
+        if window:
+            self.activate(window)
         for combo in keys:
-            syms = [keysym(k) for k in combo.split('+')]
-            for s in syms:
-                press(dbus.UInt32(s), True)
-            for s in reversed(syms):
-                press(dbus.UInt32(s), False)
-            time.sleep(0.05)
+            self._chord([keysym(k) for k in combo.split('+')])
 
     def button(self, pressed, button=1):
         session, _streams = self._remote_session()
@@ -149,17 +158,10 @@ class GnomeDesktop(WaylandSession):
                                     dbus_interface='org.gnome.Mutter.RemoteDesktop.Session')
 
     def type_text(self, text):
-        session, _streams = self._remote_session()
-        press = session.get_dbus_method('NotifyKeyboardKeysym', 'org.gnome.Mutter.RemoteDesktop.Session')
         for ch in text:
-            # Latin-1 characters are their own keysyms.
-            press(dbus.UInt32(ord(ch)), True)
-            press(dbus.UInt32(ord(ch)), False)
-            time.sleep(0.02)
+            self._chord([ord(ch)])  # Latin-1 characters are their own keysyms
 
     # --- pixels, as the compositor painted them ----------------------------
     def screenshot(self, path=None):
         return self._compositor_screenshot(['gnome-screenshot', '-f'], path, self.env)
 
-    def pixel(self, x, y):
-        return self.screenshot().getpixel((x, y))

@@ -303,6 +303,14 @@ class WaylandSession(Desktop):
         threading.Thread(target=read, daemon=True).start()
         return p
 
+    def work_area(self):
+        """(x, y, w, h) the desktop leaves to ordinary windows."""
+        return tuple(self._root_prop('_NET_WORKAREA')[:4])
+
+    def pixel(self, x, y):
+        # XWayland shows X11 clients only their own windows' pixels.
+        return self.screenshot().getpixel((x, y))
+
     def x11_window_names(self):
         """Titles of every X11 window XWayland knows: a native Wayland window
         is never among them."""

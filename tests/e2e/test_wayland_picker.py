@@ -1,0 +1,121 @@
+"""The colour picker on Wayland desktops, as a person uses it there: the
+program an X11 client of XWayland, the colours on a native Wayland window,
+the screen and the pointer from the desktop portal, the pointer moved by the
+compositor. GNOME asks once whether the program may see the screen; KWin's
+portal delivers Alt+A."""
+import sys
+import time
+import unittest
+
+import test_picker as x11
+from desktop_gnome import GnomeDesktop
+from desktop_kwin import KwinDesktop
+from harness import wait_for
+
+GNOME_QUESTION = 'xdg-desktop-portal-gnome'
+KDE_QUESTION = 'xdg-desktop-portal-kde'
+REFUSED = '无法获取屏幕画面：桌面拒绝了屏幕共享请求。'
+
+
+def picker_on(test, d):
+    """The picker's helpers from the X11 tests, on this desktop and program."""
+    d.colour_window(x11.RECTS, background=x11.BACKGROUND)
+    p = x11.PickerDesktop(test)
+    p.d, p.app = d, d.start_qorvinel()
+    p.win = p.app.main_window
+    return p
+
+
+def start_picking(p, answer=None, question=GNOME_QUESTION):
+    """Clicks the start button; answers the desktop's question when one is
+    expected."""
+    p.click_control('按钮_开始')
+    if answer:
+        p.d.press_dialog_button(question, answer, select_all=True)
+
+
+def in_pick_mode(p):
+    wait_for(lambda: p.caption() == 'ALT+A键确认', 10, what='pick mode')
+
+
+class GnomePickTest(unittest.TestCase):
+    def test_reads_a_native_window_then_starts_again_without_asking(self):
+        with GnomeDesktop() as d:
+            p = picker_on(self, d)
+            start_picking(p, 'Share')
+            in_pick_mode(p)
+            check = x11.PickColoursTest.check_reading
+            for (x, y, w, h, colour) in x11.BLOCKS:
+                with self.subTest(colour=colour):
+                    check(self, p, (x + 30, y + 30), colour, 'wayland-picker-%02x%02x%02x.png' % colour)
+            for pointer in [(830, 330), (831, 330)]:
+                with self.subTest(pointer=pointer):
+                    check(self, p, pointer, x11.colour_at(*pointer), 'wayland-picker-checker-%d-%d.png' % pointer)
+            # Where GNOME lets the window go in pick mode (its top bar stays
+            # free): printed for the notes, the tests above need no more.
+            print('pick mode frame on GNOME:', d.frame_geometry(p.win), file=sys.stderr)
+
+            # A second start of the program: the kept permission, no question.
+            p.app.proc.terminate()
+            p.app.wait_exit()
+            p.app = d.start_qorvinel()
+            p.win = p.app.main_window
+            start_picking(p)
+            in_pick_mode(p)
+            check(self, p, (430, 330), x11.RED, 'wayland-picker-second-start.png')
+
+    def test_refused_screen_ends_pick_mode_with_a_message(self):
+        with GnomeDesktop() as d:
+            p = picker_on(self, d)
+            start_picking(p, 'Cancel')
+            wait_for(lambda: REFUSED in p.app.texts(), 10, what='the refusal message')
+            d.screenshot('wayland-picker-refused.png')
+            # GNOME gives the message box no keyboard focus after the portal's
+            # dialog: its button is clicked.
+            ok = [a for a in p.app.accessibles() if a['role'] == 'push button' and a['name'].startswith('确定')
+                  and a['showing']][0]
+            x, y, w, h = ok['extents']
+            d.click(x + w // 2, y + h // 2)
+            wait_for(lambda: REFUSED not in p.app.texts(), 10, what='message closed')
+            self.assertEqual(p.caption(), '开始取色')
+            self.assertTrue(p.app.running())
+            self.assertTrue(d.is_viewable(p.win))
+            # The program goes on: asked again, allowed this time, it reads.
+            start_picking(p, 'Share')
+            in_pick_mode(p)
+            p.point_at(430, 330)
+            self.assertEqual(p.texts(), ['#FF', '255', '0', '0'])
+
+
+class KwinPickTest(unittest.TestCase):
+    def test_window_dodges_and_alt_a_ends_pick_mode(self):
+        with KwinDesktop() as d:
+            p = picker_on(self, d)
+            start_picking(p, 'Share', question=KDE_QUESTION)
+            in_pick_mode(p)
+            wait_for(lambda: d.frame_geometry(p.win)[:2] == (0, 0), 10, what='window top-left')
+            cx, cy, cw, ch = p.extents('画板_大图')
+            d.move(cx + cw // 2, cy + ch // 2)
+            right = wait_for(lambda: (lambda g: g if g[0] > d.width // 2 and g[1] == 0 else None)(
+                d.frame_geometry(p.win)), 10, what='window in the right corner')
+            self.assertEqual(right[0] + right[2], d.width)
+            d.screenshot('wayland-kwin-dodge.png')
+            # Alt+A with a native window focused: only the portal's global
+            # shortcut can bring it to the program. (KWin's virtual screen
+            # sends the stream no frames, so the pointer over that window is
+            # not followed here; GNOME's run covers the readings.)
+            d.click(900, 700)
+            d.key('alt+a')
+            wait_for(p.centred, 10, what='centred after Alt+A')
+            self.assertEqual(p.caption(), '开始取色')
+            # No tick follows: the pointer over the program's own window, which
+            # the X server does follow, leaves the title alone.
+            title = d.window_name(p.win)
+            x, y, w, h = d.geometry(p.win)
+            d.move(x + w // 2, y + h - 5)
+            time.sleep(0.5)
+            self.assertEqual(d.window_name(p.win), title)
+
+
+if __name__ == '__main__':
+    unittest.main()
