@@ -6,9 +6,9 @@ as on a person's second start):
 
   tick    bench_picker_tick (the program's own tick, timed inside) with one
           virtual monitor of 1920x1080 and one of 3840x2160, while the
-          compositor's pointer moves 30 times a second; goal: median <= 1 ms.
+          compositor's pointer moves about 20 times a second; goal: median <= 1 ms.
   cpu     the real program at 3840x2160, 20 s idle and 20 s in pick mode with
-          the pointer moving 30 times a second: its processor time (all
+          the pointer moving about 20 times a second: its processor time (all
           threads, the stream's included) as a share of one core; goal: pick
           mode <= 5 %.
   fresh   bench_screen_freshness (the program's screen source) reads one pixel
@@ -62,8 +62,9 @@ class Wanderer:
 
 
 def wander(d, seconds, rate=30, until=None):
-    """Moves the pointer `rate` times a second for `seconds` or until
-    `until()` is true."""
+    """Moves the pointer up to `rate` times a second (each move waits 50 ms
+    for the compositor, so about 20) for `seconds` or until `until()` is
+    true."""
     w = Wanderer(d)
     end = time.monotonic() + seconds
     while time.monotonic() < end and not (until and until()):
@@ -91,7 +92,7 @@ def control(app, name):
 def tick():
     for size in SIZES:
         with GnomeDesktop(monitors=(size,)) as d:
-            proc = subprocess.Popen([TICK_BIN, '10', '2000'], env=d.env, stdout=subprocess.PIPE,
+            proc = subprocess.Popen([TICK_BIN, '10', '2000'], env=dict(d.env, QT_QPA_PLATFORM='xcb'), stdout=subprocess.PIPE,
                                     stderr=subprocess.STDOUT, text=True)
             d.press_dialog_button(QUESTION, 'Share', select_all=True, timeout=60)
             wander(d, 1800, until=lambda: proc.poll() is not None)
@@ -114,7 +115,7 @@ def cpu(size=(3840, 2160), seconds=20):
         d.press_dialog_button(QUESTION, 'Share', select_all=True, timeout=60)
         wait_for(lambda: app.control('按钮_开始')['name'] == 'ALT+A键确认', 20, what='pick mode')
         picking = cpu_share(d, app.proc.pid, seconds)
-    print('screen %dx%d, pointer moving 30 times a second, %d s each' % (size[0], size[1], seconds))
+    print('screen %dx%d, pointer moving about 20 times a second, %d s each' % (size[0], size[1], seconds))
     print('  processor time of the program: idle %.1f %% of a core, pick mode %.1f %% of a core'
           % (idle * 100, picking * 100))
     print('  goal: pick mode <= 5 %% of a core: %s' % ('met' if picking <= 0.05 else 'missed'))
@@ -126,7 +127,7 @@ def fresh(seconds=10):
         window = d.native_window([(0, 0, 4, 4, marker)], (64, 64, 64), 'flipping', flip=list(spot))
         ox, oy = wait_for(lambda: find_blocks(d.screenshot(), marker), 30, interval=0.3, what='window')[:2]
         x, y = ox + spot[0] + spot[2] // 2, oy + spot[1] + spot[3] // 2
-        reader = subprocess.Popen([FRESH_BIN, str(x), str(y), str(seconds)], env=d.env, stdout=subprocess.PIPE,
+        reader = subprocess.Popen([FRESH_BIN, str(x), str(y), str(seconds)], env=dict(d.env, QT_QPA_PLATFORM='xcb'), stdout=subprocess.PIPE,
                                   text=True)
         d.press_dialog_button(QUESTION, 'Share', select_all=True, timeout=60)
         out = reader.communicate(timeout=seconds + 180)[0]
