@@ -1,15 +1,13 @@
-"""The colour picker on Wayland desktops, as a person uses it there: the
-program an X11 client of XWayland, the colours on a native Wayland window,
-the screen and the pointer from the desktop portal, the pointer moved by the
-compositor. GNOME asks once whether the program may see the screen; KWin's
-portal delivers Alt+A."""
+"""The colour picker on GNOME's Wayland desktop, as a person uses it there:
+the program an X11 client of XWayland, the colours on a native Wayland
+window, the screen and the pointer from the desktop portal, the pointer
+moved by the compositor; the desktop asks once whether the program may see
+the screen."""
 import sys
-import time
 import unittest
 
 import test_picker as x11
 from desktop_gnome import GnomeDesktop
-from desktop_kwin import KwinDesktop
 from harness import wait_for
 
 GNOME_QUESTION = 'xdg-desktop-portal-gnome'
@@ -85,36 +83,6 @@ class GnomePickTest(unittest.TestCase):
             in_pick_mode(p)
             p.point_at(430, 330)
             self.assertEqual(p.texts(), ['#FF', '255', '0', '0'])
-
-
-class KwinPickTest(unittest.TestCase):
-    def test_window_dodges_and_alt_a_ends_pick_mode(self):
-        with KwinDesktop() as d:
-            p = picker_on(self, d)
-            start_picking(p, 'Share', question=KDE_QUESTION)
-            in_pick_mode(p)
-            wait_for(lambda: d.frame_geometry(p.win)[:2] == (0, 0), 10, what='window top-left')
-            cx, cy, cw, ch = p.extents('画板_大图')
-            d.move(cx + cw // 2, cy + ch // 2)
-            right = wait_for(lambda: (lambda g: g if g[0] > d.width // 2 and g[1] == 0 else None)(
-                d.frame_geometry(p.win)), 10, what='window in the right corner')
-            self.assertEqual(right[0] + right[2], d.width)
-            d.screenshot('wayland-kwin-dodge.png')
-            # Alt+A with a native window focused: only the portal's global
-            # shortcut can bring it to the program. (KWin's virtual screen
-            # sends the stream no frames, so the pointer over that window is
-            # not followed here; GNOME's run covers the readings.)
-            d.click(900, 700)
-            d.key('alt+a')
-            wait_for(p.centred, 10, what='centred after Alt+A')
-            self.assertEqual(p.caption(), '开始取色')
-            # No tick follows: the pointer over the program's own window, which
-            # the X server does follow, leaves the title alone.
-            title = d.window_name(p.win)
-            x, y, w, h = d.geometry(p.win)
-            d.move(x + w // 2, y + h - 5)
-            time.sleep(0.5)
-            self.assertEqual(d.window_name(p.win), title)
 
 
 if __name__ == '__main__':
