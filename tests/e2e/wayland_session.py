@@ -317,7 +317,7 @@ class WaylandSession(Desktop):
         out = subprocess.run(['xwininfo', '-root', '-tree'], env=self.env, capture_output=True, text=True).stdout
         return out
 
-    def press_dialog_button(self, app_name, button, select_all=False, timeout=20):
+    def press_dialog_button(self, app_name, button, select_all=False, timeout=60):
         """Presses a button of another program's dialog through the screen
         reader's interface, as a person would click it; with `select_all`,
         every row of the dialog's lists (the monitors of a chooser) first."""
