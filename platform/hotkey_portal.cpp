@@ -7,10 +7,12 @@
 #include "platform/portal_request.h"
 
 #include <QDBusArgument>
+#include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusPendingCall>
 #include <QDBusObjectPath>
 #include <QElapsedTimer>
+#include <QLoggingCategory>
 #include <QMap>
 #include <QPointer>
 #include <QWidget>
@@ -45,6 +47,9 @@ Q_DECLARE_METATYPE(qorv::platform::PortalShortcut)
 namespace qorv::platform {
 namespace {
 
+// Silent unless asked for (QT_LOGGING_RULES="qorvinel.hotkey.debug=true").
+Q_LOGGING_CATEGORY(lcHotKey, "qorvinel.hotkey", QtWarningMsg)
+
 const QString shortcutsInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
 
 // A held key repeats its activation; presses closer together than this with
@@ -71,10 +76,12 @@ public:
     {
         qDBusRegisterMetaType<PortalShortcut>();
         qDBusRegisterMetaType<QList<PortalShortcut>>();
+        // Taken as whole messages: a slot with the signal's own argument
+        // types was not accepted for these signals.
         bus_.connect(portalService, portalPath, shortcutsInterface, QStringLiteral("Activated"), this,
-                     SLOT(onActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+                     SLOT(onActivated(QDBusMessage)));
         bus_.connect(portalService, portalPath, shortcutsInterface, QStringLiteral("Deactivated"), this,
-                     SLOT(onDeactivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+                     SLOT(onDeactivated(QDBusMessage)));
     }
 
     ~PortalHotKeys() override
@@ -114,6 +121,7 @@ public:
                 if (it == keys_.end())
                     return;
                 const QString session = results.value(QStringLiteral("session_handle")).toString();
+                qCDebug(lcHotKey) << "global shortcuts session:" << int(answer) << results;
                 if (answer != PortalAnswer::Granted || session.isEmpty())
                     return; // the X grab stays
                 it->session = session;
@@ -137,10 +145,12 @@ public:
     }
 
 private slots:
-    void onActivated(const QDBusObjectPath &session, const QString &shortcut, qulonglong, const QVariantMap &)
+    void onActivated(const QDBusMessage &signal)
     {
+        const auto [session, shortcut] = sessionAndShortcut(signal);
+        qCDebug(lcHotKey) << "activated" << session << shortcut;
         for (Key &k : keys_) {
-            if (k.session != session.path() || k.shortcut != shortcut)
+            if (k.session != session || k.shortcut != shortcut)
                 continue;
             const bool repeat = k.down && k.lastActivated.isValid() && k.lastActivated.elapsed() < repeatWithinMs;
             k.down = true;
@@ -150,14 +160,24 @@ private slots:
         }
     }
 
-    void onDeactivated(const QDBusObjectPath &session, const QString &shortcut, qulonglong, const QVariantMap &)
+    void onDeactivated(const QDBusMessage &signal)
     {
+        const auto [session, shortcut] = sessionAndShortcut(signal);
         for (Key &k : keys_)
-            if (k.session == session.path() && k.shortcut == shortcut)
+            if (k.session == session && k.shortcut == shortcut)
                 k.down = false;
     }
 
 private:
+    // The session object and the shortcut id: the first two arguments.
+    static std::pair<QString, QString> sessionAndShortcut(const QDBusMessage &signal)
+    {
+        const QList<QVariant> args = signal.arguments();
+        if (args.size() < 2)
+            return {};
+        return {args[0].value<QDBusObjectPath>().path(), args[1].toString()};
+    }
+
     void closeSession(Key &k)
     {
         if (k.pending)
