@@ -3,6 +3,7 @@
 #include "app/layout.h"
 #include "app/services.h"
 #include "app/startup.h"
+#include "convert/command_line.h"
 #include "platform/screen_choice.h"
 #include "platform/window.h"
 #include "shared/values.h"
@@ -10,9 +11,14 @@
 #include <QApplication>
 
 #include <cstdlib>
+#include <cstring>
 
 int main(int argc, char *argv[])
 {
+    // `qorvinel convert ...` is for scripts: no window, no display needed.
+    if (argc > 1 && std::strcmp(argv[1], "convert") == 0)
+        return qorv::运行命令行转换(argc, argv);
+
     qorv::platform::preferX11Windows();
     QApplication app(argc, argv);
     qorv::准备应用程序(app);

@@ -1,10 +1,16 @@
 #include "convert/png_writer.h"
 
 #include "convert/byte_stream.h"
+#include "convert/deflate_parts.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <utility>
 #include <deque>
 #include <future>
 #include <system_error>
@@ -14,113 +20,162 @@ namespace qorv::convert {
 
 namespace {
 
-// zlib's default level with the strategy libpng picks for filtered rows:
-// within 3% of what ImageMagick writes at its level 7, in two thirds of
-// the work; level 5 is a quarter faster but 5% larger.
+// libdeflate's level 6: on photographs and screenshots within 2% of
+// ImageMagick's PNG (zlib level 7 with the same adaptive filters) in a
+// fifth of zlib's time. Its level 7 costs twice as much on a photograph.
 constexpr int compressionLevel = 6;
-constexpr int linesPerPart = 64;      // about 1.2 MB of a 6000-pixel RGB picture
-constexpr int partsInFlight = 3;      // two cores kept busy, one part queued
-constexpr qsizetype windowSize = 32 * 1024;
+// Rows of a part deflated at level 1 to choose between its two filterings.
+constexpr int sampleRows = 16;
+// Parts are deflated without the end of the part before them as a
+// dictionary (libdeflate takes none): a part of about 2 MiB loses little
+// to the fresh start, and several parts keep both cores busy.
+constexpr qsizetype bytesPerPart = 2 << 20;
+constexpr int partsInFlight = 3; // two cores kept busy, one part queued
 
 enum Filter : std::uint8_t { None, Sub, Up, Average, Paeth };
 
-// The bytes a filter produced, summed as signed magnitudes: the measure
-// libpng's adaptive choice uses, and which compresses about as well.
-unsigned long cost(const std::uint8_t *d, qsizetype n)
+std::uint8_t paeth(std::uint8_t a, std::uint8_t b, std::uint8_t c)
 {
-    unsigned long sum = 0;
-    for (qsizetype i = 0; i < n; ++i)
-        sum += d[i] < 128 ? d[i] : 256 - d[i];
-    return sum;
-}
-
-int paeth(int a, int b, int c)
-{
-    const int p = a + b - c;
-    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    const int pa = std::abs(int(b) - int(c));
+    const int pb = std::abs(int(a) - int(c));
+    const int pc = std::abs(int(a) + int(b) - 2 * int(c));
     return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
 }
 
-// Writes the filter type and the filtered row to out (n + 1 bytes), with
-// the filter that makes the row cheapest. above is the previous row
-// unfiltered (zeros for the first).
-void filterRow(const std::uint8_t *row, const std::uint8_t *above, qsizetype n, int bpp,
-               std::vector<std::uint8_t> (&trial)[5], std::uint8_t *out)
+// A filtered byte's contribution to the row's cost: its magnitude as a
+// signed byte, the measure of libpng's adaptive choice.
+unsigned magnitude(std::uint8_t d) { return d < 128 ? d : 256u - d; }
+
+// The filter that makes the row cheapest. above is the previous row
+// unfiltered (zeros for the first). The four predictions are summed in one
+// pass without being stored; only the winner is written afterwards.
+Filter cheapestFilter(const std::uint8_t *row, const std::uint8_t *above, qsizetype n, int bpp)
 {
-    std::uint8_t *sub = trial[Sub].data(), *up = trial[Up].data(), *avg = trial[Average].data(),
-                 *pae = trial[Paeth].data();
+    unsigned long none = 0, sub = 0, up = 0, avg = 0, pae = 0;
     for (qsizetype i = 0; i < bpp; ++i) {
-        sub[i] = row[i];
-        up[i] = std::uint8_t(row[i] - above[i]);
-        avg[i] = std::uint8_t(row[i] - (above[i] >> 1));
-        pae[i] = std::uint8_t(row[i] - above[i]);
+        none += magnitude(row[i]);
+        sub += magnitude(row[i]);
+        up += magnitude(std::uint8_t(row[i] - above[i]));
+        avg += magnitude(std::uint8_t(row[i] - (above[i] >> 1)));
+        pae += magnitude(std::uint8_t(row[i] - above[i]));
     }
     for (qsizetype i = bpp; i < n; ++i) {
-        sub[i] = std::uint8_t(row[i] - row[i - bpp]);
-        up[i] = std::uint8_t(row[i] - above[i]);
-        avg[i] = std::uint8_t(row[i] - ((row[i - bpp] + above[i]) >> 1));
-        pae[i] = std::uint8_t(row[i] - paeth(row[i - bpp], above[i], above[i - bpp]));
+        const std::uint8_t x = row[i], a = row[i - bpp], b = above[i], c = above[i - bpp];
+        none += magnitude(x);
+        sub += magnitude(std::uint8_t(x - a));
+        up += magnitude(std::uint8_t(x - b));
+        avg += magnitude(std::uint8_t(x - ((a + b) >> 1)));
+        pae += magnitude(std::uint8_t(x - paeth(a, b, c)));
     }
-    const std::uint8_t *best = row;
     Filter chosen = None;
-    unsigned long lowest = cost(row, n);
-    for (Filter f : {Sub, Up, Average, Paeth}) {
-        const unsigned long c = cost(trial[f].data(), n);
+    unsigned long lowest = none;
+    for (auto [f, c] : {std::pair{Sub, sub}, {Up, up}, {Average, avg}, {Paeth, pae}}) {
         if (c < lowest) {
             lowest = c;
             chosen = f;
-            best = trial[f].data();
         }
     }
-    out[0] = chosen;
-    std::memcpy(out + 1, best, size_t(n));
+    return chosen;
 }
 
-struct Part {
-    std::vector<std::uint8_t> filtered;
-    std::vector<std::uint8_t> primer; // the last 32 KiB of the part before
-    bool last = false;
-};
+// Writes the filter type and the filtered row to out (n + 1 bytes).
+void filterRow(const std::uint8_t *row, const std::uint8_t *above, qsizetype n, int bpp, std::uint8_t *out)
+{
+    const Filter f = cheapestFilter(row, above, n, bpp);
+    *out++ = f;
+    switch (f) {
+    case None:
+        std::memcpy(out, row, size_t(n));
+        return;
+    case Sub:
+        std::memcpy(out, row, size_t(bpp));
+        for (qsizetype i = bpp; i < n; ++i)
+            out[i] = std::uint8_t(row[i] - row[i - bpp]);
+        return;
+    case Up:
+        for (qsizetype i = 0; i < n; ++i)
+            out[i] = std::uint8_t(row[i] - above[i]);
+        return;
+    case Average:
+        for (qsizetype i = 0; i < bpp; ++i)
+            out[i] = std::uint8_t(row[i] - (above[i] >> 1));
+        for (qsizetype i = bpp; i < n; ++i)
+            out[i] = std::uint8_t(row[i] - ((row[i - bpp] + above[i]) >> 1));
+        return;
+    case Paeth:
+        for (qsizetype i = 0; i < bpp; ++i)
+            out[i] = std::uint8_t(row[i] - above[i]);
+        for (qsizetype i = bpp; i < n; ++i)
+            out[i] = std::uint8_t(row[i] - paeth(row[i - bpp], above[i], above[i - bpp]));
+        return;
+    }
+}
 
-struct Deflated {
-    std::vector<std::uint8_t> bytes;
-    uLong adler = 1;
-    uLong length = 0;
+using Compressor = std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor *)>;
+
+// A part's rows filtered twice: each row with its cheapest filter, and
+// every row with Up. The cheapest filter of a row ignores what deflate finds
+// across rows: where a picture's rows are alike (an enlarged photograph,
+// smooth gradients), rows filtered alike repeat each other and compress a
+// few per cent better than the mixed choice.
+//
+// A part goes to a worker thread and comes back deflated; its buffers and
+// compressors are then reused for a later part, so that the picture costs
+// a few allocations instead of fresh, zeroed pages for every part.
+struct Part {
+    std::vector<std::uint8_t> adaptive;
+    std::vector<std::uint8_t> up;
+    std::size_t size = 0;   // bytes of each filtering in use
+    std::size_t rowBytes = 0; // filter byte included
+    bool last = false;
+    Compressor compressor{nullptr, libdeflate_free_compressor};
+    Compressor sampler{nullptr, libdeflate_free_compressor};
+    // Out: the deflated bytes (the start of deflated), their checksum.
+    std::vector<std::uint8_t> deflated;
+    std::size_t deflatedSize = 0;
+    std::uint32_t adler = 1;
     bool ok = false;
 };
 
-// A raw deflate stream for one part. Every part but the last ends on a byte
-// boundary without closing the stream (a sync flush), so the parts joined
-// make one stream.
-Deflated deflatePart(const Part &part)
+// The filtering whose first rows deflate smaller at a fast level.
+const std::uint8_t *betterFiltering(Part &part)
 {
-    Deflated result;
-    result.length = uLong(part.filtered.size());
-    result.adler = adler32(1, part.filtered.data(), uInt(part.filtered.size()));
-    z_stream z{};
-    if (deflateInit2(&z, compressionLevel, Z_DEFLATED, -15, 8, Z_FILTERED) != Z_OK)
-        return result;
-    if (!part.primer.empty())
-        deflateSetDictionary(&z, part.primer.data(), uInt(part.primer.size()));
-    result.bytes.resize(deflateBound(&z, uLong(part.filtered.size())) + 64);
-    z.next_in = const_cast<Bytef *>(part.filtered.data());
-    z.avail_in = uInt(part.filtered.size());
-    const int flush = part.last ? Z_FINISH : Z_SYNC_FLUSH;
-    size_t used = 0;
-    int status;
-    // Called again while the output filled up: deflate may still hold some.
-    do {
-        if (used == result.bytes.size())
-            result.bytes.resize(result.bytes.size() * 2);
-        z.next_out = result.bytes.data() + used;
-        z.avail_out = uInt(result.bytes.size() - used);
-        status = deflate(&z, flush);
-        used = result.bytes.size() - z.avail_out;
-    } while (status == Z_OK && z.avail_out == 0);
-    result.ok = z.avail_in == 0 && (part.last ? status == Z_STREAM_END : status == Z_OK);
-    result.bytes.resize(used);
-    deflateEnd(&z);
-    return result;
+    const std::size_t n = std::min(part.size, part.rowBytes * sampleRows);
+    const auto deflatedSize = [&](const std::uint8_t *data) {
+        const std::size_t size =
+            libdeflate_deflate_compress(part.sampler.get(), data, n, part.deflated.data(), part.deflated.size());
+        return size == 0 ? SIZE_MAX : size;
+    };
+    const std::size_t room = libdeflate_deflate_compress_bound(part.sampler.get(), n);
+    if (part.deflated.size() < room)
+        part.deflated.resize(room);
+    return deflatedSize(part.up.data()) < deflatedSize(part.adaptive.data()) ? part.up.data()
+                                                                              : part.adaptive.data();
+}
+
+void upRow(const std::uint8_t *row, const std::uint8_t *above, qsizetype n, std::uint8_t *out)
+{
+    *out++ = Up;
+    for (qsizetype i = 0; i < n; ++i)
+        out[i] = std::uint8_t(row[i] - above[i]);
+}
+
+Part deflate(Part part)
+{
+    part.ok = false;
+    if (!part.compressor)
+        part.compressor.reset(libdeflate_alloc_compressor(compressionLevel));
+    if (!part.sampler)
+        part.sampler.reset(libdeflate_alloc_compressor(1));
+    if (!part.compressor || !part.sampler)
+        return part;
+    const std::uint8_t *filtered = betterFiltering(part);
+    part.adler = libdeflate_adler32(1, filtered, part.size);
+    const std::optional<std::size_t> size =
+        deflatePart(part.compressor.get(), filtered, part.size, part.last, part.deflated);
+    part.deflatedSize = size.value_or(0);
+    part.ok = size.has_value();
+    return part;
 }
 
 class ChunkWriter {
@@ -132,10 +187,10 @@ public:
         out_.putU32BE(std::uint32_t(n));
         out_.write(type, 4);
         out_.write(data, n);
-        uLong crc = crc32(0, reinterpret_cast<const Bytef *>(type), 4);
-        if (n > 0) // zlib answers a null buffer with the initial value
-            crc = crc32(crc, data, uInt(n));
-        out_.putU32BE(std::uint32_t(crc));
+        std::uint32_t crc = libdeflate_crc32(0, type, 4);
+        if (n > 0)
+            crc = libdeflate_crc32(crc, data, size_t(n));
+        out_.putU32BE(crc);
     }
 
     ByteWriter &raw() { return out_; }
@@ -152,13 +207,13 @@ void putU32BE(std::uint8_t *p, std::uint32_t v)
     p[3] = std::uint8_t(v);
 }
 
-std::future<Deflated> startDeflate(Part part)
+std::future<Part> startDeflate(Part part)
 {
     try {
-        return std::async(std::launch::async, [p = std::move(part)] { return deflatePart(p); });
+        return std::async(std::launch::async, [p = std::move(part)]() mutable { return deflate(std::move(p)); });
     } catch (const std::system_error &) {
         // No thread to be had: deflated when asked for, on this one.
-        return std::async(std::launch::deferred, [p = std::move(part)] { return deflatePart(p); });
+        return std::async(std::launch::deferred, [p = std::move(part)]() mutable { return deflate(std::move(p)); });
     }
 }
 
@@ -170,8 +225,9 @@ bool writePng(QIODevice &device, PictureLines &lines, bool alpha)
     const int height = lines.height();
     const int bpp = alpha ? 4 : 3;
     const qsizetype rowBytes = qsizetype(width) * bpp;
-    if (width <= 0 || height <= 0 || rowBytes + 1 > qsizetype(UINT32_MAX / linesPerPart))
+    if (width <= 0 || height <= 0 || rowBytes + 1 > qsizetype(UINT32_MAX))
         return false;
+    const int linesPerPart = int(std::max<qsizetype>(1, bytesPerPart / (rowBytes + 1)));
 
     ChunkWriter out(device);
     out.raw().write("\x89PNG\r\n\x1a\n", 8);
@@ -195,25 +251,32 @@ bool writePng(QIODevice &device, PictureLines &lines, bool alpha)
     out.chunk("IDAT", streamHeader, 2);
     uLong adler = 1;
     bool ok = true;
-    std::deque<std::future<Deflated>> inFlight;
+    std::deque<std::future<Part>> inFlight;
+    std::vector<Part> spare;
     const auto writeOldest = [&] {
-        const Deflated d = inFlight.front().get();
+        Part d = inFlight.front().get();
         inFlight.pop_front();
         ok = ok && d.ok;
-        adler = adler32_combine(adler, d.adler, z_off_t(d.length));
-        if (!d.bytes.empty())
-            out.chunk("IDAT", d.bytes.data(), qsizetype(d.bytes.size()));
+        adler = adler32_combine(adler, d.adler, z_off_t(d.size));
+        if (d.ok && d.deflatedSize > 0)
+            out.chunk("IDAT", d.deflated.data(), qsizetype(d.deflatedSize));
+        spare.push_back(std::move(d));
     };
 
     std::vector<std::uint8_t> row(static_cast<size_t>(rowBytes)), above(static_cast<size_t>(rowBytes), 0);
-    std::vector<std::uint8_t> trial[5];
-    for (auto &t : trial)
-        t.resize(size_t(rowBytes));
-    std::vector<std::uint8_t> primer;
     for (int first = 0; first < height && ok; first += linesPerPart) {
         const int count = std::min(linesPerPart, height - first);
         Part part;
-        part.filtered.resize(size_t((rowBytes + 1) * count));
+        if (!spare.empty()) {
+            part = std::move(spare.back());
+            spare.pop_back();
+        }
+        part.rowBytes = std::size_t(rowBytes + 1);
+        part.size = part.rowBytes * std::size_t(count);
+        if (part.adaptive.size() < part.size) {
+            part.adaptive.resize(part.size);
+            part.up.resize(part.size);
+        }
         for (int i = 0; i < count; ++i) {
             const std::uint8_t *line = lines.next();
             if (!line) {
@@ -221,14 +284,12 @@ bool writePng(QIODevice &device, PictureLines &lines, bool alpha)
                 break;
             }
             toRgbBytes(lines, line, row.data(), alpha);
-            filterRow(row.data(), above.data(), rowBytes, bpp, trial, part.filtered.data() + i * (rowBytes + 1));
+            filterRow(row.data(), above.data(), rowBytes, bpp, part.adaptive.data() + i * (rowBytes + 1));
+            upRow(row.data(), above.data(), rowBytes, part.up.data() + i * (rowBytes + 1));
             row.swap(above);
         }
         if (!ok)
             break;
-        part.primer = primer;
-        const qsizetype keep = std::min<qsizetype>(windowSize, qsizetype(part.filtered.size()));
-        primer.assign(part.filtered.end() - keep, part.filtered.end());
         part.last = first + count == height;
         if (int(inFlight.size()) == partsInFlight)
             writeOldest();

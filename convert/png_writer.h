@@ -1,7 +1,7 @@
 // 24- and 32-bit PNG written line by line. The compressed stream is cut into
-// runs of lines that are deflated side by side, each primed with the end of
-// the one before, and joined into the single stream PNG holds: Qt's writer
-// deflates the whole picture on one core and needs it whole.
+// parts of about 2 MiB of rows that libdeflate compresses side by side and
+// that are joined into the single stream PNG holds: Qt's writer deflates the
+// whole picture with zlib on one core and needs it whole.
 #pragma once
 
 #include "convert/picture_lines.h"

@@ -38,6 +38,9 @@ packages=(
   # dpkg-dev for unpacking Debian source packages of Qt and the libraries
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
   binutils-mingw-w64-x86-64 libz-mingw-w64-dev wine64 fonts-wine dpkg-dev zip unzip nasm
+  # PNG deflated with libdeflate; libvips as a benchmark peer, pngcheck as a
+  # second opinion on our PNG files
+  libdeflate-dev libvips-tools pngcheck
 )
 
 missing=()

@@ -201,6 +201,17 @@ def make_sources(folder, cli):
     path = os.path.join(folder, "big.png")
     big.save(path)
     sources.append(("big.png", path, lambda p=path: pillow(p)))
+    # Large enough for the PNG writer to deflate it in several parts, some
+    # filtered row by row (noise), some all with Up (an enlarged gradient).
+    noise = Image.merge("RGB", [Image.effect_noise((1000, 450), 60).convert("L") for _ in range(3)])
+    smooth = Image.linear_gradient("L").resize((1000, 450)).convert("RGB")
+    parts = Image.new("RGBA", (1000, 900))
+    parts.paste(noise, (0, 0))
+    parts.paste(smooth, (0, 450))
+    parts.putalpha(Image.linear_gradient("L").resize((1000, 900)))
+    path = os.path.join(folder, "parts.png")
+    parts.save(path)
+    sources.append(("parts.png", path, lambda p=path: pillow(p)))
     return sources
 
 
@@ -450,6 +461,8 @@ def main():
                 if loose_alpha and kind != "rgba":
                     continue
                 if source_name == "big.png" and not target.startswith("tif"):
+                    continue
+                if source_name == "parts.png" and target not in ("png 24", "png 32"):
                     continue
                 output = os.path.join(folder, "out." + ext)
                 try:

@@ -2,13 +2,14 @@
 source path into the dialog, then the destination, read the message."""
 import os
 import shutil
+import subprocess
 import tempfile
 import time
 import unittest
 
 from PIL import Image
 
-from harness import Desktop, wait_for
+from harness import Desktop, qorvinel_binary, wait_for
 
 
 def showing(app, name):
@@ -109,6 +110,19 @@ class ConvertTest(unittest.TestCase):
             d.screenshot('convert-end.png')
             d.key('Escape', window=app.main_window)
             self.assertEqual(app.wait_exit(10), 0)
+
+    def test_installed_program_converts_from_the_command_line(self):
+        # Installed as a user installs it, run as a script runs it: no
+        # display at all.
+        prefix = os.path.join(self.tmp, 'prefix')
+        subprocess.run(['cmake', '--install', os.path.dirname(qorvinel_binary()), '--prefix', prefix],
+                       check=True, capture_output=True)
+        env = {k: v for k, v in os.environ.items() if k not in ('DISPLAY', 'WAYLAND_DISPLAY', 'QT_QPA_PLATFORM')}
+        out = subprocess.run([os.path.join(prefix, 'bin', 'qorvinel'), 'convert', '--to', 'png', self.source,
+                              '-d', 'converted'], capture_output=True, text=True, env=env, cwd=self.tmp, timeout=60)
+        self.assertEqual((out.returncode, out.stderr), (0, ''))
+        with Image.open(os.path.join(self.tmp, 'converted', 'source.png')) as img:
+            self.assertEqual(list(img.convert('RGB').getdata()), list(self.expected.getdata()))
 
 
 if __name__ == '__main__':
