@@ -24,12 +24,14 @@ namespace {
 // ImageMagick's PNG (zlib level 7 with the same adaptive filters) in a
 // fifth of zlib's time. Its level 7 costs twice as much on a photograph.
 constexpr int compressionLevel = 6;
-// Rows of a part deflated at level 1 to choose between its two filterings.
-constexpr int sampleRows = 16;
 // Parts are deflated without the end of the part before them as a
-// dictionary (libdeflate takes none): a part of about 2 MiB loses little
-// to the fresh start, and several parts keep both cores busy.
-constexpr qsizetype bytesPerPart = 2 << 20;
+// dictionary (libdeflate takes none): a part of about 1 MiB loses little
+// (0.2%) to the fresh start, and several parts keep both cores busy while
+// little of the picture is held.
+constexpr qsizetype bytesPerPart = 1 << 20;
+// Of each filtering of a part, the first whole rows of at least this many
+// bytes are deflated at level 1 to choose between them.
+constexpr std::size_t sampleBytes = 128 << 10;
 constexpr int partsInFlight = 3; // two cores kept busy, one part queued
 
 enum Filter : std::uint8_t { None, Sub, Up, Average, Paeth };
@@ -140,7 +142,8 @@ struct Part {
 // The filtering whose first rows deflate smaller at a fast level.
 const std::uint8_t *betterFiltering(Part &part)
 {
-    const std::size_t n = std::min(part.size, part.rowBytes * sampleRows);
+    const std::size_t rows = (sampleBytes + part.rowBytes - 1) / part.rowBytes;
+    const std::size_t n = std::min(part.size, part.rowBytes * rows);
     const auto deflatedSize = [&](const std::uint8_t *data) {
         const std::size_t size =
             libdeflate_deflate_compress(part.sampler.get(), data, n, part.deflated.data(), part.deflated.size());
