@@ -202,13 +202,14 @@ def make_sources(folder, cli):
     big.save(path)
     sources.append(("big.png", path, lambda p=path: pillow(p)))
     # Large enough for the PNG writer to deflate it in several parts, some
-    # filtered row by row (noise), some all with Up (an enlarged gradient).
-    noise = Image.merge("RGB", [Image.effect_noise((1000, 450), 60).convert("L") for _ in range(3)])
-    smooth = Image.linear_gradient("L").resize((1000, 450)).convert("RGB")
-    parts = Image.new("RGBA", (1000, 900))
+    # filtered row by row (noise), some all with Up (noise enlarged tenfold).
+    noise = Image.merge("RGB", [Image.effect_noise((700, 260), 60).convert("L") for _ in range(3)])
+    smooth = Image.merge("RGB", [Image.effect_noise((70, 26), 80).convert("L") for _ in range(3)]).resize(
+        (700, 260), Image.BILINEAR)
+    parts = Image.new("RGBA", (700, 520))
     parts.paste(noise, (0, 0))
-    parts.paste(smooth, (0, 450))
-    parts.putalpha(Image.linear_gradient("L").resize((1000, 900)))
+    parts.paste(smooth, (0, 260))
+    parts.putalpha(Image.linear_gradient("L").resize((700, 520)))
     path = os.path.join(folder, "parts.png")
     parts.save(path)
     sources.append(("parts.png", path, lambda p=path: pillow(p)))
