@@ -11,6 +11,7 @@
 #include "shared/values.h"
 
 #include <QPushButton>
+#include <QShortcut>
 
 #include <memory>
 
@@ -18,7 +19,8 @@ namespace qorv {
 
 void 绑定截图(程序值 &值, 服务 &服务, 主界面 &ui)
 {
-    auto e = std::make_shared<截图环境>(截图环境{值, *服务.屏幕, *服务.消息框, *服务.文件对话框, ui.截图, {}, {}, {}, {}, false});
+    auto e = std::make_shared<截图环境>(截图环境{
+        值, *服务.屏幕, *服务.消息框, *服务.文件对话框, ui.截图, {}, {}, {}, {}, false, 服务.剪贴板.get()});
     截图环境 *p = e.get();
     using platform::Window;
 
@@ -51,6 +53,8 @@ void 绑定截图(程序值 &值, 服务 &服务, 主界面 &ui)
                 重置选区(*p);
         });
         QObject::connect(selection, &platform::Canvas::doubleClicked, w, [p] { 画板_截屏双击(*p); });
+        auto *copy = new QShortcut(QKeySequence::Copy, w);
+        QObject::connect(copy, &QShortcut::activated, w, [p] { 窗口_截屏复制(*p); });
         return c;
     };
 

@@ -3,6 +3,7 @@
 
 #include "app/layout.h"
 #include "app/services.h"
+#include "picker/copy_colour.h"
 #include "picker/magnifier.h"
 #include "picker/pick_mode.h"
 #include "platform/feedback_label.h"
@@ -11,9 +12,36 @@
 #include "platform/window.h"
 #include "shared/values.h"
 
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
+#include <QShortcut>
+#include <QTabWidget>
 
 namespace qorv {
+namespace {
+
+class 选中时才复制 final : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::ShortcutOverride)
+            return false;
+        auto *box = qobject_cast<QLineEdit *>(watched);
+        // Not handed on: the shortcut map then runs the window's own Ctrl+C.
+        return box && !box->hasSelectedText() && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Copy);
+    }
+};
+
+void 绑定复制颜色(服务 &服务, 主界面 &ui);
+
+} // namespace
 
 void 绑定取色(程序值 &值, 服务 &服务, 主界面 &ui)
 {
@@ -33,6 +61,38 @@ void 绑定取色(程序值 &值, 服务 &服务, 主界面 &ui)
     // a pointer that reaches it over a button or an edit box just the same.
     auto *moves = new platform::PointerMoves(w);
     QObject::connect(moves, &platform::PointerMoves::moved, w, [&] { 主界面鼠标移动(值, *服务.屏幕, c); });
+    绑定复制颜色(服务, ui);
 }
+
+namespace {
+
+void 绑定复制颜色(服务 &服务, 主界面 &ui)
+{
+    取色控件 &c = ui.取色;
+    platform::Window *w = c.窗口_主界面;
+    QWidget *page = c.画板_大图->parentWidget();
+    auto *copy = new QShortcut(QKeySequence::Copy, w);
+    QObject::connect(copy, &QShortcut::activated, w, [&c, &服务, page, &ui] {
+        if (ui.选择夹_转换->currentWidget() == page)
+            if (服务.剪贴板)
+                复制颜色(c, *服务.剪贴板);
+    });
+    // An edit box takes Ctrl+C for itself; it keeps it only while it has
+    // text selected to copy.
+    for (QLineEdit *box : {c.编辑框_颜色值, c.编辑框_红色, c.编辑框_绿色, c.编辑框_蓝色})
+        box->installEventFilter(new 选中时才复制(box));
+
+    QLabel *swatch = c.标签_色块;
+    swatch->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(swatch, &QWidget::customContextMenuRequested, swatch, [&c, &服务, swatch](QPoint at) {
+        QMenu menu(swatch);
+        QAction *action = menu.addAction(QString::fromUtf8("复制颜色"));
+        if (menu.exec(swatch->mapToGlobal(at)) == action)
+            if (服务.剪贴板)
+                复制颜色(c, *服务.剪贴板);
+    });
+}
+
+} // namespace
 
 } // namespace qorv

@@ -106,6 +106,13 @@ void 建立取色页(主界面 &ui, QWidget *p)
     label(p, "标签_B", 126, 156, 6, 16, "B", true);
     c.编辑框_蓝色 = edit(p, "编辑框_蓝色", 137, 151, 32, 24, Qt::AlignHCenter);
     c.按钮_开始 = button(p, "按钮_开始", 41, 183, 112, 32, "开始取色");
+    // What a screen reader says for each: its visible meaning, not its name.
+    c.编辑框_颜色值->setAccessibleName(QString::fromUtf8("颜色值"));
+    c.编辑框_红色->setAccessibleName(QString::fromUtf8("红色"));
+    c.编辑框_绿色->setAccessibleName(QString::fromUtf8("绿色"));
+    c.编辑框_蓝色->setAccessibleName(QString::fromUtf8("蓝色"));
+    c.画板_大图->setAccessibleName(QString::fromUtf8("放大镜"));
+    c.标签_色块->setAccessibleName(QString::fromUtf8("色块"));
 }
 
 void 建立转换页(主界面 &ui, QWidget *p)
@@ -160,6 +167,8 @@ platform::Window *无框窗口(const char *name, const QRect &geometry)
     w->setAlwaysOnTop(true);
     w->setEscCloses(true);
     w->setGeometry(geometry);
+    // A capture is a moment, not a program window: no taskbar or pager entry.
+    w->setSkipTaskbar();
     return w;
 }
 

@@ -20,6 +20,7 @@ namespace qorv {
     s.文件对话框 = std::make_unique<platform::QtFileDialogs>();
     s.转换服务 = std::make_unique<convert::ImageConversionService>();
     s.打开网址 = platform::openWebAddress;
+    s.剪贴板 = platform::makeClipboard();
     return s;
 }
 

@@ -10,6 +10,7 @@ namespace qorv::platform {
 class ScreenSource;
 class MessageBoxes;
 class FileDialogs;
+class Clipboard;
 } // namespace qorv::platform
 
 namespace qorv {
@@ -29,6 +30,7 @@ struct 截图环境 {
     截屏窗口控件 截屏;
     // The screen went away while the capture was still freezing it.
     bool 屏幕已失去 = false;
+    platform::Clipboard *剪贴板 = nullptr;
 };
 
 // The program's own 32x32 icon, as the bytes of an icon file.
@@ -60,5 +62,8 @@ void 刷新选区(截图环境 &e);
 
 // Saving, on a double-click of 画板_截屏.
 void 画板_截屏双击(截图环境 &e);
+// Ctrl+C on 窗口_截屏: the selection goes to the clipboard instead of a file,
+// and the capture ends as after a save.
+void 窗口_截屏复制(截图环境 &e);
 
 } // namespace qorv

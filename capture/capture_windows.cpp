@@ -70,15 +70,11 @@ void 窗口_全屏创建(截图环境 &e)
         return;
     }
     platform::Canvas *c = e.全屏.画板_全屏画板;
-    w->setTop(0);
-    w->setLeft(0);
-    c->move(c->x(), 0);
-    c->move(0, c->y());
+    // The whole desktop, every monitor, in device pixels: the windows' and
+    // canvases' positions are then the screen's own pixels at any scale.
     const QSize screen = e.屏幕.size();
-    w->setOuterWidth(screen.width());
-    c->resize(screen.width(), c->height());
-    w->setOuterHeight(screen.height());
-    c->resize(c->width(), screen.height());
+    w->setDeviceGeometry(QRect(QPoint(0, 0), screen));
+    c->setPixelGeometry(QRect(QPoint(0, 0), screen));
     c->drawPicture(picture, 0, 0);
     picture = QImage();
 
@@ -101,11 +97,7 @@ void 窗口_截屏创建(截图环境 &e)
     overlay->winId();
     overlay->windowHandle()->setTransientParent(frozen->windowHandle());
     frozen->show();
-    const QSize screen = e.屏幕.size();
-    overlay->setTop(0);
-    overlay->setLeft(0);
-    overlay->setOuterWidth(screen.width());
-    overlay->setOuterHeight(screen.height());
+    overlay->setDeviceGeometry(QRect(QPoint(0, 0), e.屏幕.size()));
     overlay->setBackdrop(e.全屏.画板_全屏画板->content());
     overlay->setOpacity255(200);
 }
@@ -143,8 +135,9 @@ void 重置选区(截图环境 &e)
     if (!c)
         return;
     c->clearPicture();
-    c->resize(c->width(), 1);
-    c->resize(1, c->height());
+    const QPoint at = c->pixelGeometry().topLeft();
+    c->setPixelGeometry(QRect(at, QSize(c->pixelGeometry().width(), 1)));
+    c->setPixelGeometry(QRect(at, QSize(1, 1)));
     c->hide();
 }
 

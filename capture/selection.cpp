@@ -13,14 +13,19 @@
 namespace qorv {
 namespace {
 
-void 设置(QWidget *w, 选区设置 s)
+// The selection canvas's geometry counts device pixels, the pixels of the
+// frozen screen and of the pointer, so that it follows the pointer to the
+// pixel at any scale factor.
+void 设置(platform::Canvas *c, 选区设置 s)
 {
+    QRect g = c->pixelGeometry();
     switch (s.属性) {
-    case 选区属性::左: w->move(s.值, w->y()); break;
-    case 选区属性::顶: w->move(w->x(), s.值); break;
-    case 选区属性::宽: w->resize(s.值, w->height()); break;
-    case 选区属性::高: w->resize(w->width(), s.值); break;
+    case 选区属性::左: g.moveLeft(s.值); break;
+    case 选区属性::顶: g.moveTop(s.值); break;
+    case 选区属性::宽: g.setWidth(s.值); break;
+    case 选区属性::高: g.setHeight(s.值); break;
     }
+    c->setPixelGeometry(g);
 }
 
 } // namespace
@@ -29,6 +34,16 @@ void 窗口_截屏左键按下(截图环境 &e, QPoint pos)
 {
     if (e.值.已截取)
         return;
+    // At a scale factor the event's position has been rounded to the
+    // window's logical units, which may be a device pixel off. The pointer
+    // read from the screen is exact; it is the press point unless the pointer
+    // has moved on since.
+    const qreal scale = e.截屏.窗口_截屏 ? e.截屏.窗口_截屏->pixelScale() : 1.0;
+    if (scale != 1.0) {
+        const QPoint 指针 = e.屏幕.pointer();
+        if (qAbs(指针.x() - pos.x()) <= scale && qAbs(指针.y() - pos.y()) <= scale)
+            pos = 指针;
+    }
     e.值.起点->x = pos.x();
     e.值.起点->y = pos.y();
     e.值.拖动中 = true;
@@ -82,7 +97,7 @@ void 刷新选区(截图环境 &e)
     if (!selection || !frozen)
         return;
     // From the frozen content, never from the screen, which the overlay dims.
-    frozen->copyTo(*selection, selection->geometry());
+    frozen->copyTo(*selection, selection->pixelGeometry());
 }
 
 } // namespace qorv

@@ -1,5 +1,6 @@
 #include "picker/magnifier_maths.h"
 
+#include <cctype>
 #include <cmath>
 
 namespace qorv {
@@ -60,6 +61,27 @@ QPoint 取色点(QSize 画板)
 QString 颜色值文本(颜色值 c)
 {
     return QLatin1Char('#') + QString::number(c, 16).toUpper();
+}
+
+std::optional<颜色值> 读颜色值文本(const QString &文本)
+{
+    if (!文本.startsWith(QLatin1Char('#')) || 文本.size() < 2 || 文本.size() > 7)
+        return std::nullopt;
+    const QStringView 数字 = QStringView(文本).mid(1);
+    for (QChar ch : 数字)
+        if (!std::isxdigit(static_cast<unsigned char>(ch.unicode() < 128 ? ch.unicode() : 0)))
+            return std::nullopt;
+    bool ok = false;
+    const uint c = 数字.toUInt(&ok, 16);
+    if (!ok || c > 0xFFFFFF)
+        return std::nullopt;
+    return 颜色值(c);
+}
+
+QString 网页颜色文本(颜色值 c)
+{
+    const auto 两位 = [](颜色值 byte) { return QStringLiteral("%1").arg(byte & 0xff, 2, 16, QLatin1Char('0')); };
+    return (QLatin1Char('#') + 两位(c) + 两位(c >> 8) + 两位(c >> 16)).toUpper();
 }
 
 QString 坐标标题(QPoint 指针)

@@ -10,6 +10,8 @@
 #include <QSize>
 #include <QString>
 
+#include <optional>
+
 namespace qorv {
 
 // Top-left corner of the whole screen, enlarged `倍数` times, on a canvas of
@@ -42,6 +44,13 @@ struct 颜色分量 {
 // "#" and the colour value as one hexadecimal number: upper-case digits, no
 // leading zeros. Blue is the high byte, so red reads "#FF".
 QString 颜色值文本(颜色值 c);
+
+// The colour value back from its text "#" + hexadecimal; nothing for any
+// other text, or a number past 0xFFFFFF.
+std::optional<颜色值> 读颜色值文本(const QString &文本);
+
+// The colour as a web colour "#RRGGBB": red first, six upper-case digits.
+QString 网页颜色文本(颜色值 c);
 
 // "X:<x> Y:<y>" in plain decimal.
 QString 坐标标题(QPoint 指针);

@@ -1,6 +1,7 @@
 #include "picker/pick_mode.h"
 
 #include "picker/controls.h"
+#include "picker/placement.h"
 #include "platform/period_timer.h"
 #include "platform/screen.h"
 #include "platform/window.h"
@@ -8,36 +9,15 @@
 
 #include <QPushButton>
 
-#include <cmath>
-
 namespace qorv {
-namespace {
-
-// The screen width in the units of the window's position. The screen source
-// counts device pixels; with a scale factor the window's left and width are
-// logical, and only the logical screen width puts its right edge on the
-// screen's right edge.
-int 逻辑屏幕宽(const platform::Window &窗口, const platform::ScreenSource &屏幕)
-{
-    const double 比例 = 窗口.devicePixelRatio() > 0 ? 窗口.devicePixelRatio() : 1.0;
-    return static_cast<int>(std::trunc(屏幕.size().width() / 比例));
-}
-
-} // namespace
 
 void 调整窗口位置(platform::Window &窗口, const QString &位置, const platform::ScreenSource &屏幕)
 {
-    if (位置 == 左上) {
-        窗口.setLeft(0);
-        窗口.setTop(0);
-    } else if (位置 == 右上) {
-        // Negative when the window is wider than the screen; the next dodge
-        // then sends it back to the left corner.
-        窗口.setLeft(逻辑屏幕宽(窗口, 屏幕) - 窗口.outerWidth());
-        窗口.setTop(0);
-    } else if (位置 == 居中) {
-        窗口.centreOnScreen();
-    }
+    // In device pixels throughout: monitors, pointer and frame are counted
+    // in the screen's own pixels, so that a corner is exact at any scale.
+    const QRect 监视器 = 指针所在监视器(屏幕.monitors(), 屏幕.pointer());
+    if (const auto 到 = 放置位置(位置, 窗口.deviceFrame().size(), 监视器))
+        窗口.moveDeviceFrame(*到);
 }
 
 void 按钮_开始点击(程序值 &值, platform::ScreenSource &屏幕, 取色控件 &c)
@@ -66,8 +46,11 @@ void 主界面鼠标移动(程序值 &值, const platform::ScreenSource &屏幕,
     if (!值.取色中)
         return;
     // Only the left edge decides: a window the user dragged elsewhere goes to
-    // the left corner, one at left 0 to the right corner from any height.
-    调整窗口位置(*c.窗口_主界面, c.窗口_主界面->left() == 0 ? 右上 : 左上, 屏幕);
+    // the left corner, one on the left edge of the pointer's monitor (left 0
+    // on a single screen) to the right corner from any height.
+    const QRect 监视器 = 指针所在监视器(屏幕.monitors(), 屏幕.pointer());
+    const bool 在左边 = c.窗口_主界面->deviceFrame().left() == 监视器.left();
+    调整窗口位置(*c.窗口_主界面, 在左边 ? 右上 : 左上, 屏幕);
 }
 
 } // namespace qorv

@@ -17,7 +17,8 @@ inline const QString 右上 = QStringLiteral("右上");
 inline const QString 居中 = QStringLiteral("居中");
 
 // Moves the window's outer frame to the top-left or top-right corner of the
-// screen, or centres it on the whole screen; any other text changes nothing.
+// monitor under the pointer, or centres it there (see placement.h); any other
+// text changes nothing. On a single screen: that screen's corners and centre.
 void 调整窗口位置(platform::Window &窗口, const QString &位置, const platform::ScreenSource &屏幕);
 
 // The click event of 按钮_开始.

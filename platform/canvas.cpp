@@ -6,6 +6,10 @@
 #include <QPainter>
 #include <QResizeEvent>
 
+#include "platform/window.h"
+
+#include <cmath>
+
 namespace qorv::platform {
 
 Canvas::Canvas(QWidget *parent)
@@ -29,9 +33,56 @@ void Canvas::setBackgroundColour(颜色值 c)
     update();
 }
 
+qreal Canvas::pixelScale() const
+{
+    const qreal s = devicePixelRatio();
+    return s > 0 ? s : 1.0;
+}
+
+QSize Canvas::pixelSize() const
+{
+    return pixelExact_ ? pixels_.size() : size();
+}
+
+void Canvas::setPixelGeometry(const QRect &r)
+{
+    pixelExact_ = true;
+    pixels_ = r;
+    placeOverPixels();
+}
+
+QRect Canvas::pixelGeometry() const
+{
+    if (pixelExact_)
+        return pixels_;
+    const qreal s = pixelScale();
+    return QRect((QPointF(pos()) * s).toPoint(), (QSizeF(size()) * s).toSize());
+}
+
+void Canvas::placeOverPixels()
+{
+    // The smallest logical rectangle that holds the device rectangle; where
+    // it reaches past it the parent's own look is painted (see paintEvent).
+    const qreal s = pixelScale();
+    const int left = int(std::floor(pixels_.x() / s)), top = int(std::floor(pixels_.y() / s));
+    const int right = int(std::ceil((pixels_.x() + pixels_.width()) / s));
+    const int bottom = int(std::ceil((pixels_.y() + pixels_.height()) / s));
+    setGeometry(left, top, qMax(1, right - left), qMax(1, bottom - top));
+    update();
+}
+
+bool Canvas::event(QEvent *event)
+{
+    // Moved to a screen of another scale: the same device pixels are now
+    // other logical ones.
+    if (pixelExact_ && (event->type() == QEvent::ScreenChangeInternal))
+        placeOverPixels();
+    return QWidget::event(event);
+}
+
 void Canvas::ensureSize() const
 {
-    const QSize want = size().expandedTo(QSize(1, 1));
+    const QSize want = pixelSize().expandedTo(QSize(1, 1));
     if (content_.size() == want)
         return;
     // Growing keeps what was drawn; the new area shows the background.
@@ -55,7 +106,7 @@ void Canvas::drawPicture(const QImage &picture, int x, int y)
 {
     if (picture.isNull())
         return;
-    if (x == 0 && y == 0 && picture.size() == size() && picture.format() == QImage::Format_RGB32) {
+    if (x == 0 && y == 0 && picture.size() == pixelSize() && picture.format() == QImage::Format_RGB32) {
         // Covers the whole surface: share the picture instead of copying it.
         content_ = picture;
         update();
@@ -115,7 +166,7 @@ void Canvas::copyTo(Canvas &target, const QRect &region, QPoint to) const
     if (region.isEmpty())
         return;
     ensureSize();
-    if (to.isNull() && region.size() == target.size() && content_.rect().contains(region)) {
+    if (to.isNull() && region.size() == target.pixelSize() && content_.rect().contains(region)) {
         // Replaces the whole target: one copy, nothing of the old kept.
         target.content_ = content_.copy(region);
         target.update();
@@ -156,10 +207,36 @@ void Canvas::clearPicture()
     update();
 }
 
-void Canvas::paintEvent(QPaintEvent *)
+void Canvas::paintEvent(QPaintEvent *event)
 {
     ensureSize();
     QPainter p(this);
+    if (pixelExact_) {
+        // Device pixels drawn from device pixels: nothing is scaled. The
+        // logical rectangle may reach a fraction past them; there the window
+        // shows what it shows around the canvas.
+        const qreal s = pixelScale();
+        const QRectF at(QPointF(pixels_.topLeft()) / s - QPointF(pos()), QSizeF(content_.size()) / s);
+        const QRect inner(QPoint(int(std::ceil(at.left())), int(std::ceil(at.top()))),
+                          QPoint(int(std::floor(at.right())) - 1, int(std::floor(at.bottom())) - 1));
+        const QRegion outside = event->region() - inner;
+        if (!outside.isEmpty()) {
+            if (auto *w = qobject_cast<Window *>(window()))
+                w->paintBehind(p, this, outside);
+        }
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(at, content_, QRectF(content_.rect()));
+        if (border_) {
+            // One device pixel wide, over the content's edge pixels.
+            const QBrush shadow = palette().color(QPalette::Shadow);
+            const qreal px = 1 / s;
+            p.fillRect(QRectF(at.left(), at.top(), at.width(), px), shadow);
+            p.fillRect(QRectF(at.left(), at.bottom() - px, at.width(), px), shadow);
+            p.fillRect(QRectF(at.left(), at.top(), px, at.height()), shadow);
+            p.fillRect(QRectF(at.right() - px, at.top(), px, at.height()), shadow);
+        }
+        return;
+    }
     p.drawImage(0, 0, content_);
     if (border_) {
         p.setPen(QPen(palette().color(QPalette::Shadow), 1));

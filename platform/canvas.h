@@ -49,6 +49,14 @@ public:
     // Drops the content: the surface shows only its background colour again.
     void clearPicture();
 
+    // Geometry in device pixels of the parent's client area. Once set, the
+    // content holds one pixel per device pixel and is painted unscaled exactly
+    // there, whatever the scale factor: what the canvas shows, reads and saves
+    // are the screen's own pixels. Without it the content follows the logical
+    // size (and a scale factor enlarges it on the screen).
+    void setPixelGeometry(const QRect &r);
+    QRect pixelGeometry() const;
+
     const QImage &content() const
     {
         ensureSize();
@@ -68,6 +76,7 @@ signals:
     void doubleClicked(QPoint pos);
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -80,8 +89,13 @@ private:
     // (a rubber band sets its width and height one after the other) then
     // reallocates once.
     void ensureSize() const;
+    QSize pixelSize() const;
+    qreal pixelScale() const;
+    void placeOverPixels();
 
     mutable QImage content_;
+    QRect pixels_;
+    bool pixelExact_ = false;
     颜色值 background_;
     QPen pen_;
     bool border_ = false;

@@ -28,6 +28,9 @@ public:
     virtual QImage grabAll() const { return grab(QRect(QPoint(0, 0), size())); }
     // Pointer position in screen coordinates.
     virtual QPoint pointer() const = 0;
+    // The monitors showing parts of the screen, in the same coordinates. A
+    // source that knows of none shows the whole screen on one.
+    virtual std::vector<QRect> monitors() const { return {QRect(QPoint(0, 0), size())}; }
 
     // The tools hold the screen while they need it: pick mode, and a capture
     // from its click to its end. A source whose watching shows on the desktop
@@ -55,6 +58,9 @@ protected:
 private:
     std::vector<std::function<void(const QString &)>> unavailable_;
 };
+
+// The monitors as Qt reports them, in device pixels.
+std::vector<QRect> monitorsOfQt();
 
 // The native screen of this session; a Qt-only fallback where there is none.
 std::unique_ptr<ScreenSource> makeScreenSource();

@@ -32,18 +32,22 @@ public:
 
     QSize size() const override
     {
-        // Qt follows RandR size changes of the screen already; asking the
-        // server each time would cost a round trip on every magnifier tick.
-        if (const QScreen *s = QGuiApplication::primaryScreen()) {
-            const QSize native = (QSizeF(s->virtualSize()) * s->devicePixelRatio()).toSize();
-            if (!native.isEmpty())
-                return native;
+        // The root window's size changes only with the monitors, which Qt
+        // follows already: the server is asked again only when they change,
+        // not on every magnifier tick. (Qt's logical sizes cannot say it with
+        // monitors of different scales.)
+        std::vector<QRect> now = monitorsOfQt();
+        if (now != monitorsAsked_ || rootSize_.isEmpty()) {
+            monitorsAsked_ = std::move(now);
+            rootSize_ = askRootSize();
         }
-        XcbReply<xcb_get_geometry_reply_t> g(
-            xcb_get_geometry_reply(c_, xcb_get_geometry(c_, screen_->root), nullptr));
-        if (!g)
-            return {screen_->width_in_pixels, screen_->height_in_pixels};
-        return {g->width, g->height};
+        return rootSize_;
+    }
+
+    std::vector<QRect> monitors() const override
+    {
+        std::vector<QRect> all = monitorsOfQt();
+        return all.empty() ? ScreenSource::monitors() : all;
     }
 
     QImage grab(const QRect &region) const override
@@ -65,6 +69,15 @@ public:
     }
 
 private:
+    QSize askRootSize() const
+    {
+        XcbReply<xcb_get_geometry_reply_t> g(
+            xcb_get_geometry_reply(c_, xcb_get_geometry(c_, screen_->root), nullptr));
+        if (!g)
+            return {screen_->width_in_pixels, screen_->height_in_pixels};
+        return {g->width, g->height};
+    }
+
     QImage grabClipped(const QRect &region) const
     {
         const QRect r = region.intersected(QRect(QPoint(0, 0), size()));
@@ -113,6 +126,8 @@ private:
 
     xcb_connection_t *c_;
     xcb_screen_t *screen_;
+    mutable std::vector<QRect> monitorsAsked_;
+    mutable QSize rootSize_;
 };
 
 // Where there is no X server (offscreen tests, other backends) Qt's own view.
@@ -135,9 +150,26 @@ public:
         return s->grabWindow(0).toImage().copy(r).convertToFormat(QImage::Format_RGB32);
     }
     QPoint pointer() const override { return QCursor::pos(); }
+    std::vector<QRect> monitors() const override
+    {
+        std::vector<QRect> all = monitorsOfQt();
+        return all.empty() ? ScreenSource::monitors() : all;
+    }
 };
 
 } // namespace
+
+std::vector<QRect> monitorsOfQt()
+{
+    // Qt keeps each screen's top-left corner at its device position and
+    // scales only its size.
+    std::vector<QRect> out;
+    for (const QScreen *s : QGuiApplication::screens()) {
+        const QRect g = s->geometry();
+        out.emplace_back(g.topLeft(), (QSizeF(g.size()) * s->devicePixelRatio()).toSize());
+    }
+    return out;
+}
 
 std::unique_ptr<ScreenSource> makeScreenSource()
 {

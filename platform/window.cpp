@@ -1,6 +1,7 @@
 #include "platform/window.h"
 
 #include "platform/dimmed_picture.h"
+#include "platform/native_geometry.h"
 #include "platform/window_effects.h"
 
 #include <QCloseEvent>
@@ -87,6 +88,56 @@ void Window::centreOnScreen()
     move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
 }
 
+qreal Window::pixelScale() const
+{
+    const qreal s = devicePixelRatio();
+    return s > 0 ? s : 1.0;
+}
+
+QPoint Window::toDevice(QPoint logical) const
+{
+    // Qt keeps a screen's origin where the device pixels put it and scales
+    // only the distances from it.
+    QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QPoint origin = s ? s->geometry().topLeft() : QPoint();
+    return origin + QPointF(QPointF(logical - origin) * pixelScale()).toPoint();
+}
+
+QPoint Window::toLogical(QPoint device) const
+{
+    QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QPoint origin = s ? s->geometry().topLeft() : QPoint();
+    return origin + QPointF(QPointF(device - origin) / pixelScale()).toPoint();
+}
+
+QRect Window::deviceFrame() const
+{
+    if (const auto native = native::frameGeometry(this))
+        return *native;
+    const QRect logical = frameGeometry();
+    return QRect(toDevice(logical.topLeft()), (QSizeF(logical.size()) * pixelScale()).toSize());
+}
+
+void Window::moveDeviceFrame(QPoint topLeft)
+{
+    if (!native::moveFrame(this, topLeft))
+        move(toLogical(topLeft));
+}
+
+void Window::setDeviceGeometry(const QRect &area)
+{
+    // Qt is told first so that its own idea of the geometry is close; the
+    // native request then puts the window on the exact device pixels.
+    setGeometry(QRect(toLogical(area.topLeft()), (QSizeF(area.size()) / pixelScale()).toSize()));
+    native::setClientGeometry(this, area);
+}
+
+void Window::setSkipTaskbar()
+{
+    winId();
+    native::skipTaskbar(this);
+}
+
 void Window::setAlwaysOnTop(bool on)
 {
     onTop_ = on;
@@ -133,15 +184,35 @@ void Window::paintEvent(QPaintEvent *event)
         QWidget::paintEvent(event);
         return;
     }
-    const QImage &dimmed = dimmedBackdrop_->image();
     QPainter p(this);
+    paintDimmed(p, event->region(), QPoint());
+}
+
+void Window::paintDimmed(QPainter &p, const QRegion &region, QPoint offset)
+{
+    // The picture holds device pixels: each logical rectangle is drawn from
+    // the device rectangle under it, so that no pixel is scaled.
+    const QImage &dimmed = dimmedBackdrop_->image();
+    const qreal scale = pixelScale();
+    const QRectF picture(QPointF(-offset), QSizeF(dimmed.size()) / scale);
     p.setCompositionMode(QPainter::CompositionMode_Source);
-    for (const QRect &r : event->region()) {
-        const QRect under = r & dimmed.rect();
-        if (under != r)
+    for (const QRect &r : region) {
+        const QRectF under = QRectF(r) & picture;
+        if (under != QRectF(r))
             p.fillRect(r, palette().window());
-        p.drawImage(under.topLeft(), dimmed, under);
+        if (!under.isEmpty())
+            p.drawImage(under, dimmed, QRectF((under.topLeft() + QPointF(offset)) * scale, under.size() * scale));
     }
+}
+
+void Window::paintBehind(QPainter &p, const QWidget *child, const QRegion &region)
+{
+    if (!dimmedBackdrop_) {
+        for (const QRect &r : region)
+            p.fillRect(r, palette().window());
+        return;
+    }
+    paintDimmed(p, region, child->mapTo(this, QPoint()));
 }
 
 void Window::load(bool showAfterCreated)
@@ -190,21 +261,28 @@ void Window::closeEvent(QCloseEvent *event)
     destroyWindow();
 }
 
+QPoint Window::devicePos(const QMouseEvent *event) const
+{
+    // Qt divides the device position by the scale; multiplying back gives
+    // the device pixel again.
+    return (event->position() * pixelScale()).toPoint();
+}
+
 void Window::mouseMoveEvent(QMouseEvent *event)
 {
-    emit mouseMoved(event->position().toPoint());
+    emit mouseMoved(devicePos(event));
     QWidget::mouseMoveEvent(event);
 }
 
 void Window::mousePressEvent(QMouseEvent *event)
 {
-    emit buttonPressed(event->button(), event->position().toPoint());
+    emit buttonPressed(event->button(), devicePos(event));
     QWidget::mousePressEvent(event);
 }
 
 void Window::mouseReleaseEvent(QMouseEvent *event)
 {
-    emit buttonReleased(event->button(), event->position().toPoint());
+    emit buttonReleased(event->button(), devicePos(event));
     QWidget::mouseReleaseEvent(event);
 }
 

@@ -3,6 +3,7 @@
 // those of its outer frame, it can be loaded modally or not, and it reports the
 // few events the program handles.
 #include <QImage>
+#include <QRegion>
 #include <QPointer>
 #include <QSize>
 #include <QWidget>
@@ -12,6 +13,7 @@
 namespace qorv::platform {
 
 class DimmedPicture;
+
 
 class Window : public QWidget
 {
@@ -37,6 +39,24 @@ public:
     // The window's "centred" position mode: centres the outer frame on the
     // whole screen.
     void centreOnScreen();
+
+    // The outer frame in the screen's device pixels (the pixels the screen
+    // source and the pointer count in), whatever scale Qt applies here.
+    QRect deviceFrame() const;
+    // Moves the outer frame to a device-pixel position, exactly.
+    void moveDeviceFrame(QPoint topLeft);
+    // Places the client area exactly over `area`, in device pixels: for the
+    // frameless windows that cover the desktop.
+    void setDeviceGeometry(const QRect &area);
+    // Device pixels per logical unit of this window.
+    qreal pixelScale() const;
+
+    // Keeps the window out of taskbars and pagers; before it is first shown.
+    void setSkipTaskbar();
+
+    // Paints, in `child`'s coordinates, what this window itself shows behind
+    // the child: for a child that does not cover all of its own rectangle.
+    void paintBehind(QPainter &p, const QWidget *child, const QRegion &region);
 
     // Switches the stay-on-top state of the existing window; never hides,
     // moves or re-creates it.
@@ -71,6 +91,7 @@ public:
 signals:
     void created();
     void aboutToBeDestroyed();
+    // Pointer positions are in device pixels from the client area's origin.
     void mouseMoved(QPoint clientPos);
     void buttonPressed(Qt::MouseButton button, QPoint clientPos);
     void buttonReleased(Qt::MouseButton button, QPoint clientPos);
@@ -86,6 +107,11 @@ protected:
 
 private:
     QSize frameExtra() const;
+    QPoint devicePos(const QMouseEvent *event) const;
+    // Logical to device pixels and back, around the window's screen origin.
+    QPoint toDevice(QPoint logical) const;
+    QPoint toLogical(QPoint device) const;
+    void paintDimmed(QPainter &p, const QRegion &region, QPoint offset);
     void applyFixedOuterSize();
     void updateDimmedBackdrop();
 

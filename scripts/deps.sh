@@ -41,6 +41,9 @@ packages=(
   # PNG deflated with libdeflate; libvips as a benchmark peer, pngcheck as a
   # second opinion on our PNG files
   libdeflate-dev libvips-tools pngcheck
+  # a two-monitor test desktop (a real X server with the dummy video driver)
+  # and a second clipboard client for the copy tests
+  xserver-xorg-core xserver-xorg-video-dummy xclip
 )
 
 missing=()

@@ -45,6 +45,9 @@ Rig::Rig()
     auto s = std::make_unique<ScriptedScreen>();
     auto m = std::make_unique<ScriptedMessages>();
     auto d = std::make_unique<ScriptedDialogs>();
+    auto c = std::make_unique<qorv::test::ScriptedClipboard>();
+    clipboard = c.get();
+    服务.剪贴板 = std::move(c);
     screen = s.get();
     messages = m.get();
     dialogs = d.get();
@@ -136,6 +139,11 @@ void Rig::esc()
 {
     QKeyEvent ev(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(overlay(), &ev);
+}
+
+void Rig::copy()
+{
+    QTest::keyClick(overlay(), Qt::Key_C, Qt::ControlModifier);
 }
 
 void Rig::drag(QPoint from, const QList<QPoint> &to)

@@ -6,6 +6,7 @@
 #include "platform/canvas.h"
 #include "platform/window.h"
 #include "shared/values.h"
+#include "tests/scripted_clipboard.h"
 
 #include <QImage>
 #include <QStringList>
@@ -79,6 +80,7 @@ struct Rig {
     ScriptedScreen *screen;
     ScriptedMessages *messages;
     ScriptedDialogs *dialogs;
+    qorv::test::ScriptedClipboard *clipboard;
 
     Rig();
     ~Rig();
@@ -100,6 +102,8 @@ struct Rig {
     void move(QPoint screenPos);
     void doubleClick(QWidget *w, QPoint pos);
     void esc();
+    // Ctrl+C, through the window's shortcuts as a key press would go.
+    void copy();
     // Left press at `from`, moves through `to`, left release.
     void drag(QPoint from, const QList<QPoint> &to);
 };

@@ -92,6 +92,7 @@ private slots:
     void failedSaveKeepsEverything_data();
     void failedSaveKeepsEverything();
     void nothingWithoutSelection();
+    void copiesSelection();
 };
 
 void CaptureSaveTest::saves_data()
@@ -185,7 +186,7 @@ void CaptureSaveTest::failedSaveKeepsEverything()
         r.drag({100, 100}, {{150, 130}});
         r.messages->shown.clear();
         if (fault == QLatin1String("empty picture"))
-            r.selection()->resize(0, 0);
+            r.selection()->setPixelGeometry(QRect(r.selection()->pixelGeometry().topLeft(), QSize(0, 0)));
         {
             std::unique_ptr<FileSizeLimit> full;
             if (fault == QLatin1String("disk full"))
@@ -224,6 +225,28 @@ void CaptureSaveTest::nothingWithoutSelection()
         QCOMPARE(r.dialogs->shown, 0);
         QVERIFY(r.overlay());
     }));
+}
+
+// Ctrl+C: the selection to the clipboard, no dialog, no file, and the
+// capture over as after a save. Before a selection is made it does nothing.
+void CaptureSaveTest::copiesSelection()
+{
+    Rig r;
+    r.dialogs->answer = QStringLiteral("/nonexistent/never.bmp");
+    QVERIFY(r.capture([&] {
+        r.copy();
+        QCOMPARE(r.clipboard->puts, 0);
+        QVERIFY(r.overlay());
+        r.drag({150, 130}, {{100, 100}});
+        r.copy();
+    }));
+    QCOMPARE(r.clipboard->puts, 1);
+    QCOMPARE(r.clipboard->image.convertToFormat(QImage::Format_RGB32), r.screen->picture.copy(100, 100, 50, 30));
+    QCOMPARE(r.dialogs->shown, 0);
+    QCOMPARE(r.messages->shown.size(), 1);
+    QVERIFY(!r.overlay());
+    QVERIFY(!r.frozen());
+    QVERIFY(r.ui.窗口_主界面->isVisible());
 }
 
 int runSaveTests(int argc, char **argv)

@@ -155,16 +155,21 @@ class Desktop:
         return p
 
     def _start_x(self):
+        self._start_server(['Xvfb', '-screen', '0', '%dx%dx24' % (self.width, self.height), '-nolisten', 'tcp',
+                            '-noreset', '+extension', 'Composite'], 'Xvfb')
+        self.dpy = xdisplay.Display(self.display_name)
+
+    def _start_server(self, argv, name, timeout=15):
+        """Starts an X server on a free display (it names it through
+        -displayfd) and points the desktop's programs at it."""
         r, w = os.pipe()
-        p = subprocess.Popen(['Xvfb', '-displayfd', str(w), '-screen', '0',
-                              '%dx%dx24' % (self.width, self.height), '-nolisten', 'tcp', '-noreset',
-                              '+extension', 'Composite'],
-                             pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+        p = subprocess.Popen([argv[0], '-displayfd', str(w), *argv[1:]], pass_fds=(w,),
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL,
                              start_new_session=True)
         self.procs.append(p)
         os.close(w)
         number = b''
-        deadline = time.monotonic() + 15
+        deadline = time.monotonic() + timeout
         while not number.endswith(b'\n') and time.monotonic() < deadline:
             chunk = os.read(r, 16)
             if not chunk:
@@ -172,10 +177,9 @@ class Desktop:
             number += chunk
         os.close(r)
         if not number.strip():
-            raise RuntimeError('Xvfb did not start')
+            raise RuntimeError('%s did not start' % name)
         self.display_name = ':' + number.decode().strip()
         self.env['DISPLAY'] = self.display_name
-        self.dpy = xdisplay.Display(self.display_name)
 
     def _start_dbus(self):
         p = subprocess.Popen(['dbus-daemon', '--session', '--nofork', '--print-address=1'],
@@ -385,6 +389,9 @@ def _paint(request):
     win.change_property(d.intern_atom('_NET_WM_WINDOW_TYPE'), Xatom.ATOM, 32,
                         [d.intern_atom('_NET_WM_WINDOW_TYPE_DESKTOP')])
     win.set_wm_name('colour-blocks')
+    # At the origin whatever monitor the window manager would pick.
+    from Xlib import Xutil
+    win.set_wm_normal_hints(flags=Xutil.USPosition | Xutil.USSize, x=0, y=0, width=width, height=height)
     cmap = s.default_colormap
 
     def gc_for(rgb):

@@ -32,10 +32,10 @@ PATTERN = [
 ]
 
 
-def expected_screen(width, height):
+def expected_screen(width, height, pattern=PATTERN):
     img = Image.new('RGB', (width, height), BACKGROUND)
     draw = ImageDraw.Draw(img)
-    for x, y, w, h, colour in PATTERN:
+    for x, y, w, h, colour in pattern:
         draw.rectangle((x, y, x + w - 1, y + h - 1), fill=colour)
     return img
 
@@ -60,15 +60,20 @@ def bmp_header(path):
 class Capture:
     """One running program on one desktop, and the steps of a capture."""
 
-    def __init__(self, test, d):
-        self.test, self.d = test, d
-        d.colour_window(PATTERN, background=BACKGROUND)
-        self.app = d.start_qorvinel()
-        self.screen = expected_screen(d.width, d.height)
+    def __init__(self, test, d, pattern=PATTERN, env=None, scale=1):
+        # `scale`: device pixels per logical one where the main window is, for
+        # the screen reader's logical positions.
+        self.test, self.d, self.scale = test, d, scale
+        d.colour_window(pattern, background=BACKGROUND)
+        self.app = d.start_qorvinel(env=env)
+        self.screen = expected_screen(d.width, d.height, pattern)
         tab = [a for a in self.app.accessibles() if a['role'] == 'page tab' and a['name'] == '截图'][0]
-        x, y, w, h = tab['extents']
-        d.click(x + w // 2, y + h // 2)
+        self.click_middle(tab['extents'])
         time.sleep(0.3)
+
+    def click_middle(self, extents):
+        x, y, w, h = [v * self.scale for v in extents]
+        self.d.click(int(x + w / 2), int(y + h / 2))
 
     def windows(self):
         out = self.d.xdotool('search', '--onlyvisible', '--pid', self.app.proc.pid, check=False)
@@ -92,9 +97,7 @@ class Capture:
         return [c.id for c in root.query_tree().children].index(w.id)
 
     def open(self):
-        b = self.app.control('按钮_截图')
-        x, y, w, h = b['extents']
-        self.d.click(x + w // 2, y + h // 2)
+        self.click_middle(self.app.control('按钮_截图')['extents'])
         pair = wait_for(lambda: len(self.full_screen_windows()) == 2 and self.full_screen_windows(), 10,
                         what='both capture windows')
         overlay = [w for w in pair if '_NET_WM_STATE_MODAL' in self.d.net_wm_state(w)]
@@ -131,11 +134,11 @@ class Capture:
         self.d.type_text(path)
         self.d.key('Return')
 
-    def check_dimmed(self, shot, selection, tolerance):
+    def check_dimmed(self, shot, selection, tolerance, outside=((10, 10), (405, 405), (95, 95))):
         """Outside the selection the frozen screen, dimmed; inside, within its
         border line, the frozen screen itself."""
         left, top, w, h = selection
-        for p in [(10, 10), (405, 405), (95, 95), (left - 1, top + h // 2), (left + w, top + h // 2),
+        for p in [*outside, (left - 1, top + h // 2), (left + w, top + h // 2),
                   (left + w // 2, top - 1), (left + w // 2, top + h)]:
             self.test.assertTrue(close(shot.getpixel(p), dimmed(self.screen.getpixel(p)), tolerance),
                                  '%s: %s' % (p, shot.getpixel(p)))

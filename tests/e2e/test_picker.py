@@ -133,22 +133,19 @@ class PickColoursTest(unittest.TestCase):
 
     def test_scale_factor_two_reads_device_pixels(self):
         with PickerDesktop(self, scale=2) as p:
-            p.click_control('按钮_开始')
-            wait_for(lambda: p.caption() == 'ALT+A键确认', 5, what='pick mode')
+            # The left corner exactly: the frame's one-pixel border too.
+            p.start_picking()
             for pointer in [(459, 330), (460, 330), (830, 330), (831, 331)]:
                 with self.subTest(pointer=pointer):
                     self.check_reading(p, pointer, colour_at(*pointer), 'picker-scale2-%d-%d.png' % pointer)
             # The right corner: the frame's right edge on the screen's right
-            # edge, to the device pixel Qt's logical positions allow.
+            # edge, to the device pixel.
+            # The first move over the window sends it there.
             d = p.d
-            for spot in [(200, 300), (210, 310)]:
-                if d.frame_geometry(p.win)[0] > 100:
-                    break
-                d.move(*spot)
-                time.sleep(0.3)
+            d.move(200, 300)
             x, y, w, h = wait_for(lambda: (lambda g: g if g[0] > 100 else None)(d.frame_geometry(p.win)), 5,
                                   what='right corner')
-            self.assertLessEqual(abs(x + w - d.width), 1)
+            self.assertEqual(x + w, d.width)
             self.assertEqual(y, 0)
 
 

@@ -28,6 +28,12 @@ public:
     QPoint pointer() const override { return pointerAt; }
     void hold() override { ++holds; }
     void release() override { --holds; }
+    // None: the whole picture on one monitor.
+    std::vector<QRect> monitorsAt;
+    std::vector<QRect> monitors() const override
+    {
+        return monitorsAt.empty() ? ScreenSource::monitors() : monitorsAt;
+    }
 };
 
 // A picture in which no two pixels share a colour, so that a picture drawn

@@ -2,10 +2,12 @@
 // lands, what the canvas keeps, the colour read and how it is shown.
 #include "tst_picker.h"
 
+#include "picker/copy_colour.h"
 #include "picker/magnifier.h"
 #include "picker/magnifier_maths.h"
 #include "picker_fixture.h"
 #include "scripted_screen.h"
+#include "tests/scripted_clipboard.h"
 
 #include <QTest>
 
@@ -231,6 +233,38 @@ void MagnifierTest::nothingGrabbed()
     QCOMPARE(ui.c.画板_大图->content().pixel(10, 10), 旧内容);
     QCOMPARE(ui.c.编辑框_颜色值->text(), QStringLiteral("#EE3412"));
     QCOMPARE(ui.c.编辑框_蓝色->text(), QStringLiteral("238"));
+}
+
+// Ctrl+C and the swatch's menu: the colour value box's colour as a web
+// colour, red first; a box with no colour value copies nothing.
+void MagnifierTest::copiesWebColour_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("copied");
+    QTest::newRow("red") << QStringLiteral("#FF") << QStringLiteral("#FF0000");
+    QTest::newRow("blue") << QStringLiteral("#FF0000") << QStringLiteral("#0000FF");
+    QTest::newRow("black") << QStringLiteral("#0") << QStringLiteral("#000000");
+    QTest::newRow("white") << QStringLiteral("#FFFFFF") << QStringLiteral("#FFFFFF");
+    QTest::newRow("all three differ") << QStringLiteral("#123456") << QStringLiteral("#563412");
+    QTest::newRow("lower-case digits") << QStringLiteral("#a0b") << QStringLiteral("#0B0A00");
+    QTest::newRow("before the first tick") << QString() << QString();
+    QTest::newRow("no #") << QStringLiteral("FF") << QString();
+    QTest::newRow("not hexadecimal") << QStringLiteral("#GG") << QString();
+    QTest::newRow("past 0xFFFFFF") << QStringLiteral("#1000000") << QString();
+    QTest::newRow("sign") << QStringLiteral("#-1") << QString();
+}
+
+void MagnifierTest::copiesWebColour()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, copied);
+    取色窗口 ui;
+    ScriptedClipboard clipboard;
+    ui.c.编辑框_颜色值->setText(box);
+    复制颜色(ui.c, clipboard);
+    QCOMPARE(clipboard.text, copied);
+    QCOMPARE(clipboard.puts, copied.isEmpty() ? 0 : 1);
+    QCOMPARE(ui.c.编辑框_颜色值->text(), box);
 }
 
 } // namespace qorv::test

@@ -2,6 +2,7 @@
 #include "tst_picker.h"
 
 #include "picker/pick_mode.h"
+#include "picker/placement.h"
 #include "picker_fixture.h"
 #include "platform/pointer_moves.h"
 #include "scripted_screen.h"
@@ -81,8 +82,8 @@ void PickModeTest::hotKey()
     反馈_热键(ui.值, screen, ui.c);
     QCOMPARE(screen.holds, 0); // released only what pick mode held
 
-    // Centred on the whole screen the window is on.
-    const QRect area = ui.窗口->screen()->geometry();
+    // Centred on the whole screen (the scripted one), in window units.
+    const QRect area(0, 0, 1280, 800);
     QVERIFY(qAbs(ui.窗口->left() + ui.窗口->outerWidth() / 2 - area.center().x()) <= 1);
     QVERIFY(qAbs(ui.窗口->top() + ui.窗口->outerHeight() / 2 - area.center().y()) <= 1);
     QVERIFY(!ui.值.取色中);
@@ -185,6 +186,71 @@ void PickModeTest::movesOverControlsCountOnce()
     QTest::mouseMove(native, over(ui.c.画板_大图));
     QCOMPARE(reported, 4);
     QCOMPARE(位置(ui), QPoint(1060, 0));
+}
+
+using Monitors = std::vector<QRect>;
+
+// The rules of placement.h, in device pixels, on the arrangements of the
+// two-monitor test desktops.
+void PickModeTest::placementOnMonitors_data()
+{
+    QTest::addColumn<Monitors>("monitors");
+    QTest::addColumn<QPoint>("pointer");
+    QTest::addColumn<QString>("placement");
+    QTest::addColumn<QPoint>("to");
+
+    const Monitors one{{0, 0, 1920, 1080}};
+    const Monitors side{{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}};
+    const Monitors stacked{{0, 0, 1920, 1080}, {0, 1080, 1280, 1024}};
+    const Monitors leftOfPrimary{{1280, 0, 1920, 1080}, {0, 56, 1280, 1024}};
+    const Monitors gap{{0, 0, 1280, 1024}, {1400, 0, 1280, 1024}};
+    // The window is 220 x 291.
+    QTest::newRow("one: top left") << one << QPoint(700, 500) << 左上 << QPoint(0, 0);
+    QTest::newRow("one: top right") << one << QPoint(700, 500) << 右上 << QPoint(1700, 0);
+    QTest::newRow("one: centred, halves cut") << one << QPoint(700, 500) << 居中 << QPoint(850, 394);
+    QTest::newRow("side: pointer on first") << side << QPoint(1919, 1079) << 右上 << QPoint(1700, 0);
+    QTest::newRow("side: top left of second") << side << QPoint(1920, 0) << 左上 << QPoint(1920, 0);
+    QTest::newRow("side: top right of second") << side << QPoint(2500, 500) << 右上 << QPoint(2980, 0);
+    QTest::newRow("side: centred on second") << side << QPoint(2500, 500) << 居中 << QPoint(2450, 366);
+    QTest::newRow("stacked: centred below") << stacked << QPoint(10, 2000) << 居中 << QPoint(530, 1446);
+    QTest::newRow("stacked: right of lower") << stacked << QPoint(10, 2000) << 右上 << QPoint(1060, 1080);
+    QTest::newRow("left of primary: its corner") << leftOfPrimary << QPoint(100, 100) << 右上 << QPoint(1060, 56);
+    QTest::newRow("left of primary: primary") << leftOfPrimary << QPoint(1280, 0) << 左上 << QPoint(1280, 0);
+    QTest::newRow("gap: nearer the second") << gap << QPoint(1390, 10) << 左上 << QPoint(1400, 0);
+    QTest::newRow("gap: nearer the first") << gap << QPoint(1300, 10) << 右上 << QPoint(1060, 0);
+    QTest::newRow("below a shorter monitor") << side << QPoint(2000, 1050) << 左上 << QPoint(1920, 0);
+}
+
+void PickModeTest::placementOnMonitors()
+{
+    QFETCH(Monitors, monitors);
+    QFETCH(QPoint, pointer);
+    QFETCH(QString, placement);
+    QFETCH(QPoint, to);
+    QCOMPARE(放置位置(placement, {220, 291}, 指针所在监视器(monitors, pointer)), to);
+}
+
+// The dodge on a second monitor: between the corners of the monitor the
+// pointer is on, wherever the window was.
+void PickModeTest::dodgesOnPointersMonitor()
+{
+    取色窗口 ui;
+    ScriptedScreen screen = 屏幕(ui, 1280);
+    const int w = ui.窗口->deviceFrame().width();
+    screen.monitorsAt = {{0, 0, 600, 400}, {600, 0, 1400, 800}};
+    screen.pointerAt = {900, 300};
+    ui.值.取色中 = true;
+
+    for (QPoint to : {QPoint(600, 0), QPoint(2000 - w, 0), QPoint(600, 0)}) {
+        主界面鼠标移动(ui.值, screen, ui.c);
+        QCOMPARE(ui.窗口->deviceFrame().topLeft(), to);
+    }
+    // Centred on that monitor; without native positions a scale factor may
+    // round an odd device pixel.
+    反馈_热键(ui.值, screen, ui.c);
+    const QRect frame = ui.窗口->deviceFrame();
+    QVERIFY(qAbs(frame.x() - (600 + (1400 - w) / 2)) <= 1);
+    QVERIFY(qAbs(frame.y() - (800 - frame.height()) / 2) <= 1);
 }
 
 } // namespace qorv::test

@@ -16,6 +16,8 @@ private slots:
     void colours_data();
     void colours();
     void nothingGrabbed();
+    void copiesWebColour_data();
+    void copiesWebColour();
 };
 
 class PickModeTest : public QObject
@@ -30,6 +32,9 @@ private slots:
     void unknownPlacement_data();
     void unknownPlacement();
     void movesOverControlsCountOnce();
+    void placementOnMonitors_data();
+    void placementOnMonitors();
+    void dodgesOnPointersMonitor();
 };
 
 } // namespace qorv::test

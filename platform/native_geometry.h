@@ -1,0 +1,28 @@
+#pragma once
+// Top-level window geometry in the screen's device pixels, straight from the
+// window system. Qt's own positions are logical and, with a scale factor or
+// monitors of different scales, cannot name every device pixel: a one-pixel
+// frame border at scale 2 is half a logical pixel. Where the window system
+// offers nothing of the kind these answer "unknown" and the caller falls back
+// to Qt's logical geometry.
+#include <QRect>
+
+#include <optional>
+
+class QWidget;
+
+namespace qorv::platform::native {
+
+// The outer frame (client area plus the window manager's frame).
+std::optional<QRect> frameGeometry(const QWidget *window);
+// Moves the outer frame's top-left corner to `topLeft`; returns once the
+// window is there (or the window manager has had its chance), so that a read
+// right after sees the new place. False when not available here.
+bool moveFrame(QWidget *window, QPoint topLeft);
+// Places and sizes the client area exactly over `area`.
+bool setClientGeometry(QWidget *window, const QRect &area);
+
+// Keeps the window out of taskbars and pagers; call before it is first shown.
+bool skipTaskbar(QWidget *window);
+
+} // namespace qorv::platform::native

@@ -1,0 +1,11 @@
+// Systems without a native geometry backend: callers use Qt's logical geometry.
+#include "platform/native_geometry.h"
+
+namespace qorv::platform::native {
+
+std::optional<QRect> frameGeometry(const QWidget *) { return std::nullopt; }
+bool moveFrame(QWidget *, QPoint) { return false; }
+bool setClientGeometry(QWidget *, const QRect &) { return false; }
+bool skipTaskbar(QWidget *) { return false; }
+
+} // namespace qorv::platform::native

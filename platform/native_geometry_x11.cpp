@@ -1,0 +1,142 @@
+// Device-pixel window geometry through the X server and the EWMH protocol.
+#include "platform/native_geometry.h"
+#include "platform/xcb_util.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+#include <QWidget>
+
+namespace qorv::platform::native {
+namespace {
+
+template <typename T>
+using Reply = XcbReply<T>;
+
+// Frame sizes the window manager reports: left, right, top, bottom.
+QMargins frameExtents(xcb_connection_t *c, xcb_window_t w)
+{
+    Reply<xcb_get_property_reply_t> prop(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, w, xcb::atom(c, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 0, 4), nullptr));
+    if (!prop || prop->format != 32 || xcb_get_property_value_length(prop.get()) != 16)
+        return {};
+    const auto *v = static_cast<const uint32_t *>(xcb_get_property_value(prop.get()));
+    return QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
+}
+
+std::optional<QRect> clientGeometry(xcb_connection_t *c, xcb_window_t w)
+{
+    auto where = xcb_translate_coordinates(c, w, xcb::rootOf(c), 0, 0);
+    auto size = xcb_get_geometry(c, w);
+    Reply<xcb_translate_coordinates_reply_t> t(xcb_translate_coordinates_reply(c, where, nullptr));
+    Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, size, nullptr));
+    if (!t || !g)
+        return std::nullopt;
+    return QRect(t->dst_x, t->dst_y, g->width, g->height);
+}
+
+xcb_window_t handle(const QWidget *window)
+{
+    return window && window->testAttribute(Qt::WA_WState_Created) ? xcb_window_t(window->winId()) : 0;
+}
+
+// The window manager moves a mapped window when it gets round to it; wait a
+// little for it so that the caller reads the new place, not the old one.
+template <typename Done>
+void waitFor(Done done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 300)
+        QThread::usleep(1000);
+}
+
+enum : uint32_t {
+    NorthWestGravity = 1,
+    StaticGravity = 10,
+    HasX = 1u << 8,
+    HasY = 1u << 9,
+    HasWidth = 1u << 10,
+    HasHeight = 1u << 11,
+    FromApplication = 1u << 12,
+};
+
+} // namespace
+
+std::optional<QRect> frameGeometry(const QWidget *window)
+{
+    xcb_connection_t *c = xcb::connection();
+    const xcb_window_t w = handle(window);
+    if (!c || !w)
+        return std::nullopt;
+    const auto client = clientGeometry(c, w);
+    if (!client)
+        return std::nullopt;
+    return client->marginsAdded(frameExtents(c, w));
+}
+
+bool moveFrame(QWidget *window, QPoint topLeft)
+{
+    xcb_connection_t *c = xcb::connection();
+    const xcb_window_t w = handle(window);
+    if (!c || !w)
+        return false;
+    if (xcb::mapped(c, w)) {
+        // North-west gravity: the position asked for is that of the frame.
+        xcb::sendToWindowManager(c, w, xcb::atom(c, "_NET_MOVERESIZE_WINDOW"),
+                                 NorthWestGravity | HasX | HasY | FromApplication, uint32_t(topLeft.x()),
+                                 uint32_t(topLeft.y()), 0, 0);
+        xcb_flush(c);
+        waitFor([&] { return frameGeometry(window).value_or(QRect()).topLeft() == topLeft; });
+        return true;
+    }
+    const QMargins frame = frameExtents(c, w);
+    const uint32_t xy[] = {uint32_t(topLeft.x() + frame.left()), uint32_t(topLeft.y() + frame.top())};
+    xcb_configure_window(c, w, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, xy);
+    xcb_flush(c);
+    return true;
+}
+
+bool setClientGeometry(QWidget *window, const QRect &area)
+{
+    xcb_connection_t *c = xcb::connection();
+    const xcb_window_t w = handle(window);
+    if (!c || !w || area.isEmpty())
+        return false;
+    if (xcb::mapped(c, w)) {
+        xcb::sendToWindowManager(c, w, xcb::atom(c, "_NET_MOVERESIZE_WINDOW"),
+                                 StaticGravity | HasX | HasY | HasWidth | HasHeight | FromApplication,
+                                 uint32_t(area.x()), uint32_t(area.y()), uint32_t(area.width()),
+                                 uint32_t(area.height()));
+        xcb_flush(c);
+        waitFor([&] { return clientGeometry(c, w) == area; });
+        return true;
+    }
+    const uint32_t values[] = {uint32_t(area.x()), uint32_t(area.y()), uint32_t(area.width()),
+                               uint32_t(area.height())};
+    xcb_configure_window(c, w,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH
+                             | XCB_CONFIG_WINDOW_HEIGHT,
+                         values);
+    xcb_flush(c);
+    return true;
+}
+
+bool skipTaskbar(QWidget *window)
+{
+    xcb_connection_t *c = xcb::connection();
+    if (!c || !window)
+        return false;
+    const xcb_window_t w = xcb_window_t(window->winId());
+    const xcb_atom_t state = xcb::atom(c, "_NET_WM_STATE");
+    for (const char *name : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
+        const xcb_atom_t which = xcb::atom(c, name);
+        if (xcb::mapped(c, w))
+            xcb::sendToWindowManager(c, w, state, 1 /* add */, which, 0, 1, 0);
+        else
+            xcb::changeUnmappedState(c, w, state, which, true);
+    }
+    xcb_flush(c);
+    return true;
+}
+
+} // namespace qorv::platform::native
