@@ -77,8 +77,15 @@ class PickerDesktop:
         return self.desktop.__exit__(*exc)
 
     def extents(self, name):
-        """A control's place on the screen, in the screen's own pixels."""
-        return [v * self.scale for v in self.app.control(name)['extents']]
+        """A control's place on the screen, in the screen's own pixels. The
+        screen reader counts logical pixels from the window's logical origin,
+        which Qt rounds from the device one: measure from the device origin."""
+        x, y, w, h = self.app.control(name)['extents']
+        if self.scale == 1:
+            return [x, y, w, h]
+        cx, cy = self.d.geometry(self.win)[:2]
+        lx, ly = int(cx / self.scale + 0.5), int(cy / self.scale + 0.5)
+        return [cx + (x - lx) * self.scale, cy + (y - ly) * self.scale, w * self.scale, h * self.scale]
 
     def click_control(self, name):
         x, y, w, h = self.extents(name)
