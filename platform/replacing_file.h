@@ -31,6 +31,9 @@ public:
     void close();
 
 private:
+    // The file the destination names, with a symbolic link followed.
+    QString resolvedDestination() const;
+
     QString destination_;
 #ifdef Q_OS_WIN
     std::wstring target_;

@@ -14,38 +14,12 @@
 #include <unistd.h>
 
 namespace qorv::platform {
-namespace {
-
-// The file the destination names: a symbolic link is followed, so that the
-// link keeps pointing at the new content instead of being replaced by it.
-QString resolved(const QString &destination)
-{
-    const QFileInfo info(destination);
-    if (info.isSymLink()) {
-        const QString target = info.canonicalFilePath();
-        if (!target.isEmpty())
-            return target;
-    }
-    return info.absoluteFilePath();
-}
-
-} // namespace
-
-ReplacingFile::ReplacingFile(const QString &destination)
-    : destination_(destination)
-{
-}
-
-ReplacingFile::~ReplacingFile()
-{
-    close();
-}
 
 bool ReplacingFile::open()
 {
     if (fd_ >= 0 || destination_.isEmpty())
         return false;
-    const QString target = resolved(destination_);
+    const QString target = resolvedDestination();
     const QFileInfo info(target);
     target_ = QFile::encodeName(target);
     for (int attempt = 0; attempt < 16 && fd_ < 0; ++attempt) {

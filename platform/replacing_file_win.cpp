@@ -21,36 +21,13 @@ std::wstring native(const QString &path)
     return QDir::toNativeSeparators(path).toStdWString();
 }
 
-// The file the destination names: a symbolic link is followed, so that the
-// link keeps pointing at the new content instead of being replaced by it.
-QString resolvedTarget(const QString &destination)
-{
-    const QFileInfo info(destination);
-    if (info.isSymLink()) {
-        const QString target = info.canonicalFilePath();
-        if (!target.isEmpty())
-            return target;
-    }
-    return info.absoluteFilePath();
-}
-
 } // namespace
-
-ReplacingFile::ReplacingFile(const QString &destination)
-    : destination_(destination)
-{
-}
-
-ReplacingFile::~ReplacingFile()
-{
-    close();
-}
 
 bool ReplacingFile::open()
 {
     if (handle_ || destination_.isEmpty())
         return false;
-    const QFileInfo info(resolvedTarget(destination_));
+    const QFileInfo info(resolvedDestination());
     target_ = native(info.absoluteFilePath());
     for (int attempt = 0; attempt < 16 && !handle_; ++attempt) {
         const QString name = QStringLiteral("%1.%2.tmp")

@@ -34,7 +34,7 @@ bool writeAll(int fd, const QByteArray &bytes)
 QString RestoreTokenStore::defaultPath()
 {
     QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    // The base directory specification says to ignore a relative path.
+    // XDG_STATE_HOME must be absolute; a relative value is ignored.
     if (state.isEmpty() || QDir::isRelativePath(state)) {
         const QString home = qEnvironmentVariable("HOME");
         if (home.isEmpty())
