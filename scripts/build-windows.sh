@@ -248,7 +248,11 @@ cmake_library webp libwebp "$webp_version" \
 
 # Qt's extra image formats (TIFF, WebP, TGA, ICNS, WBMP) against the
 # libraries above instead of the copies bundled in the source.
+# WebP is found as plain libraries: its CMake package brings a Threads::Threads
+# target of its own into a subfolder, which Qt's build then fails to make
+# global ("not built in this directory").
 imageformats_flags=(-DCMAKE_BUILD_TYPE=Release -DFEATURE_system_tiff=ON -DFEATURE_system_webp=ON
+  -DCMAKE_DISABLE_FIND_PACKAGE_WebP=ON
   -DFEATURE_jasper=OFF -DFEATURE_mng=OFF -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF)
 build_imageformats() { # OUT BUILD
   local src semi
@@ -304,6 +308,7 @@ find_dll() {
   for d in "${dll_dirs[@]}"; do
     [ -f "$d/$1" ] && { echo "$d/$1"; return; }
   done
+  return 0   # not ours: a DLL of Windows itself
 }
 # Follows import tables until every DLL that is not part of Windows is there.
 queue=("$stage"/qorvinel.exe "$stage"/*/*.dll)
