@@ -54,9 +54,45 @@ def swatch_page_origin(shot, guess, colour, reach=6):
 
 
 def new_window(d, known, timeout=15):
-    """A window that showed up since `known` (a set of window ids)."""
-    return wait_for(lambda: next((w for w in d.find_windows() if w not in known), None), timeout,
-                    what='a new window')
+    """A titled window that showed up since `known` (a set of window ids);
+    Wine's own helper windows have no title."""
+    return wait_for(lambda: next((w for w in d.find_windows() if w not in known and d.window_name(w)), None),
+                    timeout, what='a new window')
+
+
+def outer_rect(d, title):
+    """The outer frame (x, y, w, h) of the window titled `title` as a person
+    sees it on Windows (None without such a window): the window rectangle
+    less the resize borders that Windows 10 and later leave invisible. Under
+    Wine the window manager draws its own decoration in place of the
+    Windows frame, so the X server's frame is not the one the program sets."""
+    exe = os.path.join(d.tmp, 'outer_rect.exe')
+    if not os.path.exists(exe):
+        src = os.path.join(d.tmp, 'outer_rect.c')
+        with open(src, 'w') as f:
+            f.write(OUTER_RECT_SOURCE)
+        subprocess.run(['x86_64-w64-mingw32-gcc-posix', '-municode', '-O1', '-o', exe, src], check=True)
+    out = subprocess.run(['/usr/lib/wine/wine64', exe, title], env=d.env, capture_output=True, text=True,
+                         timeout=60)
+    return tuple(int(v) for v in out.stdout.split()) if out.returncode == 0 else None
+
+
+OUTER_RECT_SOURCE = r'''
+#include <windows.h>
+#include <stdio.h>
+int wmain(int argc, wchar_t **argv)
+{
+    RECT r;
+    HWND w = argc > 1 ? FindWindowW(NULL, argv[1]) : NULL;
+    if (!w || !GetWindowRect(w, &r))
+        return 1;
+    int gap = 0;
+    if (GetWindowLongW(w, GWL_STYLE) & WS_THICKFRAME)
+        gap = GetSystemMetrics(SM_CXSIZEFRAME) + GetSystemMetrics(SM_CXPADDEDBORDER);
+    printf("%ld %ld %ld %ld\n", r.left + gap, r.top, r.right - r.left - 2 * gap, r.bottom - r.top - gap);
+    return 0;
+}
+'''
 
 
 def answer(d, win, text):
@@ -80,7 +116,7 @@ class WindowsMainWindowTest(unittest.TestCase):
         with WineDesktop() as d:
             app = d.start_windows_program()
             w = app.main_window
-            self.assertEqual(d.frame_geometry(w)[2:], (220, 291))
+            self.assertEqual(outer_rect(d, 'Qorvinel')[2:], (220, 291))
             self.assertIn('_NET_WM_STATE_ABOVE', d.net_wm_state(w))
             x, y, fw, fh = d.frame_geometry(w)
             pages = {}
@@ -116,7 +152,7 @@ class WindowsPickerTest(unittest.TestCase):
             app = d.start_windows_program()
             w = app.main_window
             click_page(d, w, 41 + 56, 183 + 16)  # 开始取色
-            wait_for(lambda: d.frame_geometry(w)[:2] == (0, 0), 10, what='window parked top left')
+            wait_for(lambda: outer_rect(d, d.window_name(w))[:2] == (0, 0), 10, what='window parked top left')
             for pointer, colour in [((430, 330), (255, 0, 0)), ((530, 330), (255, 255, 255)),
                                     ((830, 330), (255, 0, 0))]:
                 with self.subTest(pointer=pointer):
@@ -136,7 +172,7 @@ class WindowsPickerTest(unittest.TestCase):
             # Alt+A, sent to the program's window: pick mode ends, the window is centred.
             d.send_key(w, 'alt+a')
             centred = ((d.width - 220) // 2, (d.height - 291) // 2)
-            wait_for(lambda: d.frame_geometry(w)[:2] == centred, 10, what='window centred')
+            wait_for(lambda: outer_rect(d, d.window_name(w))[:2] == centred, 10, what='window centred')
             title = d.window_name(w)
             d.move(600, 500)
             time.sleep(0.5)
@@ -200,12 +236,11 @@ class WindowsCaptureTest(unittest.TestCase):
                 dismiss(d, new_window(d, known))
                 d.click(125, 115, repeat=2)
                 dialog = d.wait_window('请选择图片保存位置')
+                known = set(d.find_windows())
                 answer(d, dialog, windows_path(path))
                 # Qt's dialog asks before replacing: yes; then the program's own answer.
-                known = set(d.find_windows())
                 question = new_window(d, known)
                 d.send_key(question, 'alt+y')
-                known = set(d.find_windows()) - {question}
                 message = new_window(d, known | {question})
                 dismiss(d, message, 'windows-capture-held.png')
                 with open(path, 'rb') as f:
@@ -267,14 +302,17 @@ class WindowsConvertTest(unittest.TestCase):
             for fmt, pos in self.RADIOS.items():
                 with self.subTest(format=fmt):
                     click_page(d, w, *pos)
+                    # (each window may follow the last one within moments:
+                    # the ones seen so far are set aside, not re-listed)
                     known = set(d.find_windows())
                     click_page(d, w, 64 + 36, 185 + 12)  # 转换
-                    answer(d, new_window(d, known), windows_path(source))
-                    time.sleep(0.5)
-                    known = set(d.find_windows())
+                    opened = new_window(d, known)
+                    answer(d, opened, windows_path(source))
+                    known.add(opened)
+                    saved = new_window(d, known)
                     dest = os.path.join(d.tmp, 'out-' + fmt.lower())
-                    answer(d, new_window(d, known), windows_path(dest))
-                    known = set(d.find_windows())
+                    answer(d, saved, windows_path(dest))
+                    known.add(saved)
                     dismiss(d, new_window(d, known), 'windows-convert-%s.png' % fmt)
                     with Image.open(dest + '.' + fmt.lower()) as out:
                         self.assertEqual(out.format, fmt)

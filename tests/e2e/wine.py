@@ -112,6 +112,12 @@ class WineDesktop(Desktop):
 
     def send_key(self, win, *keys):
         """Keys for a Wine window: Wine grabs nothing on the X server, so the
-        window must have the focus when the press arrives."""
-        self.activate(win)
+        window must have the focus when the press arrives. A window Wine has
+        only just mapped may not take the focus yet: asked again until it does."""
+        def active():
+            if self.active_window() == win:
+                return True
+            self.xdotool('windowactivate', win, check=False)
+            return False
+        wait_for(active, 10, interval=0.3, what='window %d active' % win)
         self.xdotool('key', '--clearmodifiers', *keys)
