@@ -54,9 +54,14 @@ def swatch_page_origin(shot, guess, colour, reach=6):
 
 
 def new_window(d, known, timeout=15):
-    """A titled window that showed up since `known` (a set of window ids);
-    Wine's own helper windows have no title."""
-    return wait_for(lambda: next((w for w in d.find_windows() if w not in known and d.window_name(w)), None),
+    """A window the window manager framed since `known` (a set of window
+    ids): Wine's own helper windows and the manager's are never framed."""
+    def framed(w):
+        try:
+            return any(d.frame_extents(w))
+        except Exception:  # gone meanwhile
+            return False
+    return wait_for(lambda: next((w for w in d.find_windows() if w not in known and framed(w)), None),
                     timeout, what='a new window')
 
 
@@ -208,8 +213,8 @@ class WindowsCaptureTest(unittest.TestCase):
             d.click(125, 115, repeat=2)
             dialog = d.wait_window('请选择图片保存位置')
             path = os.path.join(d.tmp, 'shot')
-            answer(d, dialog, windows_path(path))  # the dialog adds ".bmp"
             known = set(d.find_windows())
+            answer(d, dialog, windows_path(path))  # the dialog adds ".bmp"
             dismiss(d, new_window(d, known), 'windows-capture-saved.png')
             wait_for(lambda: d.is_viewable(app.main_window), 10, what='main window back')
             head = bmp_header(path + '.bmp')
