@@ -1,10 +1,18 @@
 // Device-pixel window geometry through the X server and the EWMH protocol.
 #include "platform/native_geometry.h"
+#include "platform/screen.h"
+#include "platform/screen_choice.h"
 #include "platform/xcb_util.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
+
+#include <algorithm>
+#include <array>
+#include <memory>
 
 namespace qorv::platform::native {
 namespace {
@@ -60,6 +68,63 @@ enum : uint32_t {
     FromApplication = 1u << 12,
 };
 
+QSize screenSize(xcb_connection_t *c)
+{
+    Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, xcb_get_geometry(c, xcb::rootOf(c)), nullptr));
+    return g ? QSize(g->width, g->height) : QSize();
+}
+
+// The window manager sets WM_STATE once it manages a window.
+bool hasProperty(xcb_connection_t *c, xcb_window_t w, const char *name)
+{
+    Reply<xcb_get_property_reply_t> prop(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, w, xcb::atom(c, name), XCB_ATOM_ANY, 0, 1), nullptr));
+    return prop && prop->type != XCB_ATOM_NONE;
+}
+
+// Xinerama indices of the monitors holding the top, bottom, left and right
+// edges of the whole screen, as _NET_WM_FULLSCREEN_MONITORS names them. The X
+// server lists its monitors in the order Qt does, the primary one first.
+std::array<uint32_t, 4> outerMonitors(const std::vector<QRect> &monitors)
+{
+    auto index = [&](auto better) {
+        return uint32_t(std::min_element(monitors.begin(), monitors.end(), better) - monitors.begin());
+    };
+    return {index([](const QRect &a, const QRect &b) { return a.top() < b.top(); }),
+            index([](const QRect &a, const QRect &b) { return a.bottom() > b.bottom(); }),
+            index([](const QRect &a, const QRect &b) { return a.left() < b.left(); }),
+            index([](const QRect &a, const QRect &b) { return a.right() > b.right(); })};
+}
+
+// A Wayland compositor managing our X windows keeps its panels above every
+// window that is not full-screen, and fits a window the size of the screen
+// into the space the panels leave: a window that has to cover the whole
+// screen asks to be full-screen instead, over every monitor. The monitors can
+// only be named once the compositor manages the window, so that request waits
+// for it.
+void coverWholeScreen(QWidget *window, xcb_connection_t *c, xcb_window_t w)
+{
+    xcb::changeUnmappedState(c, w, xcb::atom(c, "_NET_WM_STATE"), xcb::atom(c, "_NET_WM_STATE_FULLSCREEN"), true);
+    const std::vector<QRect> monitors = monitorsOfQt();
+    if (monitors.size() < 2)
+        return;
+    const std::array<uint32_t, 4> edges = outerMonitors(monitors);
+    auto *poll = new QTimer(window);
+    QPointer<QWidget> alive(window);
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, poll, [=] {
+        const bool managed = alive && handle(alive) == w && xcb::mapped(c, w) && hasProperty(c, w, "WM_STATE");
+        if (managed) {
+            xcb::sendToWindowManager(c, w, xcb::atom(c, "_NET_WM_FULLSCREEN_MONITORS"), edges[0], edges[1],
+                                     edges[2], edges[3], 1 /* from an application */);
+            xcb_flush(c);
+        }
+        if (managed || ++*tries > 200)
+            poll->deleteLater();
+    });
+    poll->start(5);
+}
+
 } // namespace
 
 std::optional<QRect> frameGeometry(const QWidget *window)
@@ -111,6 +176,8 @@ bool setClientGeometry(QWidget *window, const QRect &area)
         waitFor([&] { return clientGeometry(c, w) == area; });
         return true;
     }
+    if (area == QRect(QPoint(0, 0), screenSize(c)) && sessionScreenBackend() == ScreenBackend::Portal)
+        coverWholeScreen(window, c, w);
     const uint32_t values[] = {uint32_t(area.x()), uint32_t(area.y()), uint32_t(area.width()),
                                uint32_t(area.height())};
     xcb_configure_window(c, w,

@@ -143,6 +143,9 @@ public:
     ~PortalScreen() override { stopSession(); }
 
     QSize size() const override { return x11_->size(); }
+    // The X server knows the monitors and their places as the compositor
+    // lays them out.
+    std::vector<QRect> monitors() const override { return x11_->monitors(); }
 
     QImage grab(const QRect &region) const override
     {

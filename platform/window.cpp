@@ -151,7 +151,9 @@ void Window::setAlwaysOnTop(bool on)
 void Window::setOpacity255(int alpha)
 {
     opacity_ = qBound(0, alpha, 255);
-    setWindowOpacity(opacity_ / 255.0);
+    // Without a compositor to blend it the window paints its blend itself
+    // and must not be made see-through on top of that.
+    setWindowOpacity(compositorActive() ? opacity_ / 255.0 : 1.0);
     updateDimmedBackdrop();
     update();
 }

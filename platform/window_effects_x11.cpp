@@ -1,6 +1,7 @@
 // Stay-on-top and compositor detection through the EWMH protocol on X11.
-#include "platform/xcb_util.h"
 #include "platform/window_effects.h"
+#include "platform/screen_choice.h"
+#include "platform/xcb_util.h"
 
 #include <QGuiApplication>
 #include <QWidget>
@@ -44,6 +45,11 @@ bool compositorActive()
 {
     xcb_connection_t *c = connection();
     if (!c)
+        return false;
+    // A Wayland compositor shows an X window's opacity only some of the time
+    // (not on a full-screen window, not when it was set early): there our
+    // windows blend their own pixels and stay opaque.
+    if (sessionScreenBackend() == ScreenBackend::Portal)
         return false;
     const xcb_atom_t cm = atom(c, "_NET_WM_CM_S0");
     Reply<xcb_get_selection_owner_reply_t> owner(
