@@ -76,6 +76,13 @@ class GnomeDesktop(WaylandSession):
             return not shell.Get('org.gnome.Shell', 'OverviewActive', dbus_interface=dbus.PROPERTIES_IFACE)
         wait_for(overview_closed, 20, interval=0.3, what='overview closed')
         self.monitors = self._monitor_layout()
+        # The input session is started now, with a first move and a first
+        # key: the first event of each kind can be lost, and a test's first
+        # click or first typed character with it.
+        x, y, w, h = self.monitors[0]
+        self.move(x + w // 2, y + h - 2)
+        self._chord([keysym('shift')])
+        time.sleep(0.3)
 
     def _monitor_layout(self):
         """[(x, y, w, h)] of the logical monitors, as the compositor has them."""

@@ -125,14 +125,22 @@ class Capture:
         self.d.key('Return')
         wait_for(lambda: text not in self.app.texts(), 10, what='message %s gone' % text)
 
-    def save_as(self, inside, path):
+    def save_as(self, inside, path, shot=None):
         """Double-clicks the selection and answers the save dialog with `path`."""
         self.d.click(*inside, repeat=2)
         wait_for(lambda: any(a['role'] == 'file chooser' or a['name'] == '请选择图片保存位置'
                              for a in self.app.accessibles()), 10, what='save dialog')
         time.sleep(0.3)
+        if shot:
+            self.d.screenshot(shot)
+        self.focus_name_field()
         self.d.type_text(path)
+        if shot:
+            self.d.screenshot(shot.replace('.png', '-typed.png'))
         self.d.key('Return')
+
+    def focus_name_field(self):
+        """The save dialog opens with the keyboard in its name field."""
 
     def check_dimmed(self, shot, selection, tolerance, outside=((10, 10), (405, 405), (95, 95))):
         """Outside the selection the frozen screen, dimmed; inside, within its

@@ -11,6 +11,7 @@ import unittest
 
 import test_capture as x11
 from desktop_gnome import GnomeDesktop
+from harness import wait_for
 
 QUESTION = 'xdg-desktop-portal-gnome'
 # The X11 tests' pattern, moved clear of the program's own window and of the
@@ -23,7 +24,7 @@ SELECTION = (700, 600, 50, 30)
 
 class WaylandCapture(x11.Capture):
     def __init__(self, test, d):
-        self.test, self.d = test, d
+        self.test, self.d, self.scale = test, d, 1
         d.colour_window(PATTERN, background=x11.BACKGROUND)
         self.app = d.start_qorvinel()
         tab = [a for a in self.app.accessibles() if a['role'] == 'page tab' and a['name'] == '截图'][0]
@@ -58,6 +59,20 @@ class WaylandCapture(x11.Capture):
             asking.join()
         self.test.assertEqual(failure, [])
 
+    def dismiss(self, text):
+        self.wait_message(text)
+        self.d.click_button(self.app, '确定')
+        wait_for(lambda: text not in self.app.texts(), 10, what='message %s gone' % text)
+
+    def focus_name_field(self):
+        # GNOME leaves the keyboard with the capture window when the dialog
+        # opens over it: a person clicks into the name field first.
+        field = wait_for(lambda: next((a for a in self.app.accessibles() if a['role'] == 'text'
+                                       and a['showing'] and a['extents'][2] > 200), None), 10, what='name field')
+        x, y, w, h = field['extents']
+        self.d.click(x + w // 2, y + h // 2)
+        time.sleep(0.3)  # keys right after the click can reach the old focus
+
     def drag(self, start, end, steps=8):
         d = self.d
         d.move(*start)
@@ -72,7 +87,7 @@ class WaylandCapture(x11.Capture):
         self.dismiss(x11.RELEASED)
         self.d.screenshot('wayland-capture-selected-%s.png' % name)
         path = os.path.join(folder, name)
-        self.save_as((left + w // 2, top + h // 2), path)
+        self.save_as((left + w // 2, top + h // 2), path, shot='wayland-capture-save-%s.png' % name)
         self.wait_message(x11.SAVED)
         self.dismiss(x11.SAVED)
         self.wait_closed()
@@ -87,7 +102,10 @@ class WaylandCaptureTest(unittest.TestCase):
         with GnomeDesktop() as d:
             c = WaylandCapture(self, d)
             c.open_asked('one-monitor')
-            c.check_dimmed(d.screenshot('wayland-capture-dimmed.png'), (0, 0, 0, 0), 2)
+            # The screen shot before the click still shows the main window,
+            # which hides before the screen is frozen: compare elsewhere.
+            c.check_dimmed(d.screenshot('wayland-capture-dimmed.png'), (0, 0, 0, 0), 2,
+                           outside=((10, 10), (405, 405), (300, 95), (1500, 900)))
             c.save(SELECTION, 'one-monitor', self.tmp)
 
     def test_across_two_monitors(self):

@@ -68,12 +68,7 @@ class GnomePickTest(unittest.TestCase):
             start_picking(p, 'Cancel')
             wait_for(lambda: REFUSED in p.app.texts(), 10, what='the refusal message')
             d.screenshot('wayland-picker-refused.png')
-            # GNOME gives the message box no keyboard focus after the portal's
-            # dialog: its button is clicked.
-            ok = [a for a in p.app.accessibles() if a['role'] == 'push button' and a['name'].startswith('确定')
-                  and a['showing']][0]
-            x, y, w, h = ok['extents']
-            d.click(x + w // 2, y + h // 2)
+            d.click_button(p.app, '确定')
             wait_for(lambda: REFUSED not in p.app.texts(), 10, what='message closed')
             self.assertEqual(p.caption(), '开始取色')
             self.assertTrue(p.app.running())
