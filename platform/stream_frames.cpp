@@ -1,5 +1,7 @@
 #include "platform/stream_frames.h"
 
+#include <QRegion>
+
 #include <spa/buffer/buffer.h>
 #include <spa/buffer/meta.h>
 #include <spa/param/video/raw.h>
@@ -39,9 +41,12 @@ bool isMemoryLayoutOfRgb32(PixelLayout l)
 void convertRow(const uchar *src, int count, const int *columns, PixelLayout layout, QRgb *dst)
 {
     if (!columns && isMemoryLayoutOfRgb32(layout)) {
-        std::memcpy(dst, src, size_t(count) * 4);
-        for (int i = 0; i < count; ++i)
-            dst[i] |= 0xff000000u; // whatever the padding byte held, opaque
+        // One pass: whatever the padding byte held, the pixel is opaque.
+        for (int i = 0; i < count; ++i) {
+            uint32_t v;
+            std::memcpy(&v, src + size_t(i) * 4, 4);
+            dst[i] = v | 0xff000000u;
+        }
         return;
     }
     const Channels c = channelsOf(layout);
@@ -135,6 +140,19 @@ std::optional<QPoint> pointerFrom(const std::vector<CursorSighting> &sightings)
                  int(int64_t(best->position.y()) * best->area.height() / qMax(1, size.height())));
 }
 
+namespace {
+
+bool coveredBy(const std::vector<MonitorPicture> &monitors, const QRect &region)
+{
+    QRegion shown;
+    for (const MonitorPicture &m : monitors)
+        if (m.frame)
+            shown += m.area;
+    return (QRegion(region) - shown).isEmpty();
+}
+
+} // namespace
+
 QImage composeRegion(const std::vector<MonitorPicture> &monitors, const QRect &region)
 {
     if (region.isEmpty())
@@ -147,7 +165,10 @@ QImage composeRegion(const std::vector<MonitorPicture> &monitors, const QRect &r
             continue;
         if (out.isNull()) {
             out = QImage(region.size(), QImage::Format_RGB32);
-            out.fill(Qt::black);
+            // Black where no monitor shows anything; a region the monitors
+            // cover is written whole below.
+            if (!coveredBy(monitors, region))
+                out.fill(Qt::black);
         }
         const FrameView &f = *m.frame;
         // A monitor whose frame is not at its size in screen units (a scale
