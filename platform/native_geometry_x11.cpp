@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <memory>
 
 namespace qorv::platform::native {
@@ -96,12 +97,28 @@ std::array<uint32_t, 4> outerMonitors(const std::vector<QRect> &monitors)
             index([](const QRect &a, const QRect &b) { return a.right() > b.right(); })};
 }
 
+// Runs `act` once the window manager manages the window (requests about a
+// window it does not manage yet are dropped), or never if that takes more
+// than three seconds (a large screen on a software-rendering desktop).
+void whenManaged(QWidget *window, xcb_connection_t *c, xcb_window_t w, std::function<void()> act)
+{
+    auto *poll = new QTimer(window);
+    QPointer<QWidget> alive(window);
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, poll, [=] {
+        const bool managed = alive && handle(alive) == w && xcb::mapped(c, w) && hasProperty(c, w, "WM_STATE");
+        if (managed)
+            act();
+        if (managed || ++*tries > 600)
+            poll->deleteLater();
+    });
+    poll->start(5);
+}
+
 // A Wayland compositor managing our X windows keeps its panels above every
 // window that is not full-screen, and fits a window the size of the screen
 // into the space the panels leave: a window that has to cover the whole
-// screen asks to be full-screen instead, over every monitor. The monitors can
-// only be named once the compositor manages the window, so that request waits
-// for it.
+// screen asks to be full-screen instead, over every monitor.
 void coverWholeScreen(QWidget *window, xcb_connection_t *c, xcb_window_t w)
 {
     xcb::changeUnmappedState(c, w, xcb::atom(c, "_NET_WM_STATE"), xcb::atom(c, "_NET_WM_STATE_FULLSCREEN"), true);
@@ -109,20 +126,11 @@ void coverWholeScreen(QWidget *window, xcb_connection_t *c, xcb_window_t w)
     if (monitors.size() < 2)
         return;
     const std::array<uint32_t, 4> edges = outerMonitors(monitors);
-    auto *poll = new QTimer(window);
-    QPointer<QWidget> alive(window);
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(poll, &QTimer::timeout, poll, [=] {
-        const bool managed = alive && handle(alive) == w && xcb::mapped(c, w) && hasProperty(c, w, "WM_STATE");
-        if (managed) {
-            xcb::sendToWindowManager(c, w, xcb::atom(c, "_NET_WM_FULLSCREEN_MONITORS"), edges[0], edges[1],
-                                     edges[2], edges[3], 1 /* from an application */);
-            xcb_flush(c);
-        }
-        if (managed || ++*tries > 200)
-            poll->deleteLater();
+    whenManaged(window, c, w, [=] {
+        xcb::sendToWindowManager(c, w, xcb::atom(c, "_NET_WM_FULLSCREEN_MONITORS"), edges[0], edges[1], edges[2],
+                                 edges[3], 1 /* from an application */);
+        xcb_flush(c);
     });
-    poll->start(5);
 }
 
 } // namespace
@@ -186,6 +194,29 @@ bool setClientGeometry(QWidget *window, const QRect &area)
                          values);
     xcb_flush(c);
     return true;
+}
+
+bool takeKeyboardFocus(QWidget *window)
+{
+    xcb_connection_t *c = xcb::connection();
+    const xcb_window_t w = handle(window);
+    // An X window manager gives a newly shown window the keyboard; a Wayland
+    // compositor may not, when another program's window (the desktop's own
+    // screen-sharing question) had the person's last click.
+    if (!c || !w || sessionScreenBackend() != ScreenBackend::Portal)
+        return false;
+    whenManaged(window, c, w, [=] {
+        // Source 2: asked for on the person's behalf, which the compositor's
+        // focus-stealing prevention lets through.
+        xcb::sendToWindowManager(c, w, xcb::atom(c, "_NET_ACTIVE_WINDOW"), 2, XCB_CURRENT_TIME, 0, 0, 0);
+        xcb_flush(c);
+    });
+    return true;
+}
+
+bool placesShownWindowsAnew()
+{
+    return sessionScreenBackend() == ScreenBackend::Portal;
 }
 
 bool skipTaskbar(QWidget *window)

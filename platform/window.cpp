@@ -12,6 +12,9 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
+
+#include <utility>
 
 namespace qorv::platform {
 
@@ -233,6 +236,8 @@ void Window::loadModal(Qt::WindowModality modality)
         return;
     setWindowModality(modality);
     show();
+    // The person acts on a modal window next, with the keyboard too.
+    native::takeKeyboardFocus(this);
     QEventLoop loop;
     connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
     loop.exec();
@@ -288,12 +293,43 @@ void Window::mouseReleaseEvent(QMouseEvent *event)
     QWidget::mouseReleaseEvent(event);
 }
 
+void Window::setVisible(bool visible)
+{
+    // Where the window system has it, read while it is still there.
+    if (!visible && isVisible() && isWindow())
+        hiddenAt_ = deviceFrame().topLeft();
+    QWidget::setVisible(visible);
+}
+
+void Window::comeBackTo(QPoint deviceTopLeft)
+{
+    // A Wayland compositor places a window that is shown again as if it were
+    // new (an X window manager leaves it where it was): once it has placed
+    // it, the window goes back.
+    if (!native::placesShownWindowsAnew())
+        return;
+    QTimer::singleShot(150, this, [this, deviceTopLeft] {
+        if (isVisible() && deviceFrame().topLeft() != deviceTopLeft)
+            moveDeviceFrame(deviceTopLeft);
+    });
+}
+
 bool Window::event(QEvent *event)
 {
     const bool handled = QWidget::event(event);
     switch (event->type()) {
     case QEvent::Show:
+        if (hiddenAt_)
+            comeBackTo(*std::exchange(hiddenAt_, std::nullopt));
+        applyFixedOuterSize();
+        break;
     case QEvent::Move:
+        // Moved by the program while hidden: that is where it shows next.
+        // (The window system's own moves of a hidden window do not count.)
+        if (!isVisible() && !event->spontaneous())
+            hiddenAt_.reset();
+        applyFixedOuterSize();
+        break;
     case QEvent::Resize:
     case QEvent::WindowStateChange:
         // The frame's size is known only once the window manager has framed

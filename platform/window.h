@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 namespace qorv::platform {
 
@@ -87,6 +88,8 @@ public:
     // deletes it when control is back in the event loop.
     void destroyWindow();
     bool isBeingDestroyed() const { return destroying_; }
+    // A window hidden and shown again comes back where it was.
+    void setVisible(bool visible) override;
 
 signals:
     void created();
@@ -114,6 +117,7 @@ private:
     void paintDimmed(QPainter &p, const QRegion &region, QPoint offset);
     void applyFixedOuterSize();
     void updateDimmedBackdrop();
+    void comeBackTo(QPoint deviceTopLeft);
 
     QImage backdrop_;
     std::unique_ptr<DimmedPicture> dimmedBackdrop_;
@@ -123,6 +127,7 @@ private:
     bool onTop_ = false;
     bool escCloses_ = false;
     bool destroying_ = false;
+    std::optional<QPoint> hiddenAt_; // device frame position when last hidden
 };
 
 } // namespace qorv::platform
