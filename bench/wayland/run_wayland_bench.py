@@ -197,7 +197,10 @@ def capture(captures=10):
             overlay_mapped(watch, *size, timeout=20)
             times = []
             for i in range(captures + 1):
-                time.sleep(0.5)
+                # The frozen screen maps first; at 3840x2160 on a software-
+                # rendering desktop the selection window, which takes Escape,
+                # can follow half a second later.
+                time.sleep(1.5)
                 d.key('Escape')
                 wait_for(lambda: d.is_viewable(app.main_window), 10, what='capture closed')
                 time.sleep(0.5)
