@@ -15,7 +15,7 @@ from harness import wait_for
 from wayland_session import LIBEXEC, WaylandSession
 
 BTN_LEFT = 0x110
-KEYSYMS = {'alt': 0xffe9, 'ctrl': 0xffe3, 'shift': 0xffe1, 'escape': 0xff1b, 'return': 0xff0d}
+KEYSYMS = {'alt': 0xffe9, 'ctrl': 0xffe3, 'shift': 0xffe1, 'escape': 0xff1b, 'return': 0xff0d, 'end': 0xff57}
 
 
 def keysym(name):
@@ -76,12 +76,11 @@ class GnomeDesktop(WaylandSession):
             return not shell.Get('org.gnome.Shell', 'OverviewActive', dbus_interface=dbus.PROPERTIES_IFACE)
         wait_for(overview_closed, 20, interval=0.3, what='overview closed')
         self.monitors = self._monitor_layout()
-        # The input session is started now, with a first move and a first
-        # key: the first event of each kind can be lost, and a test's first
-        # click or first typed character with it.
+        # The input session is started now, with a first move: the first
+        # events after its start can be lost, and a test's first click with
+        # them.
         x, y, w, h = self.monitors[0]
         self.move(x + w // 2, y + h - 2)
-        self._chord([keysym('shift')])
         time.sleep(0.3)
 
     def _monitor_layout(self):

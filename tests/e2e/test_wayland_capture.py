@@ -71,7 +71,11 @@ class WaylandCapture(x11.Capture):
                                        and a['showing'] and a['extents'][2] > 200), None), 10, what='name field')
         x, y, w, h = field['extents']
         self.d.click(x + w // 2, y + h // 2)
-        time.sleep(0.3)  # keys right after the click can reach the old focus
+        # The desktop's first key can be lost (the test's first key here):
+        # End, which changes nothing in an empty field, goes first.
+        time.sleep(0.3)
+        self.d.key('End')
+        time.sleep(0.2)
 
     def drag(self, start, end, steps=8):
         d = self.d
