@@ -22,10 +22,6 @@ bool moveFrame(QWidget *window, QPoint topLeft);
 // Places and sizes the client area exactly over `area`.
 bool setClientGeometry(QWidget *window, const QRect &area);
 
-// Gives a window just shown the keyboard where the window system would not
-// on its own. False where nothing was asked.
-bool takeKeyboardFocus(QWidget *window);
-
 // Whether the window system places a window that is shown again anew rather
 // than where it was hidden.
 bool placesShownWindowsAnew();

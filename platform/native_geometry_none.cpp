@@ -6,7 +6,6 @@ namespace qorv::platform::native {
 std::optional<QRect> frameGeometry(const QWidget *) { return std::nullopt; }
 bool moveFrame(QWidget *, QPoint) { return false; }
 bool setClientGeometry(QWidget *, const QRect &) { return false; }
-bool takeKeyboardFocus(QWidget *) { return false; }
 bool placesShownWindowsAnew() { return false; }
 bool skipTaskbar(QWidget *) { return false; }
 

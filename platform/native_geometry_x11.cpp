@@ -196,24 +196,6 @@ bool setClientGeometry(QWidget *window, const QRect &area)
     return true;
 }
 
-bool takeKeyboardFocus(QWidget *window)
-{
-    xcb_connection_t *c = xcb::connection();
-    const xcb_window_t w = handle(window);
-    // An X window manager gives a newly shown window the keyboard; a Wayland
-    // compositor may not, when another program's window (the desktop's own
-    // screen-sharing question) had the person's last click.
-    if (!c || !w || sessionScreenBackend() != ScreenBackend::Portal)
-        return false;
-    whenManaged(window, c, w, [=] {
-        // Source 2: asked for on the person's behalf, which the compositor's
-        // focus-stealing prevention lets through.
-        xcb::sendToWindowManager(c, w, xcb::atom(c, "_NET_ACTIVE_WINDOW"), 2, XCB_CURRENT_TIME, 0, 0, 0);
-        xcb_flush(c);
-    });
-    return true;
-}
-
 bool placesShownWindowsAnew()
 {
     return sessionScreenBackend() == ScreenBackend::Portal;

@@ -236,8 +236,6 @@ void Window::loadModal(Qt::WindowModality modality)
         return;
     setWindowModality(modality);
     show();
-    // The person acts on a modal window next, with the keyboard too.
-    native::takeKeyboardFocus(this);
     QEventLoop loop;
     connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
     loop.exec();
