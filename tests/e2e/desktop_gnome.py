@@ -15,7 +15,7 @@ from harness import wait_for
 from wayland_session import LIBEXEC, WaylandSession
 
 BTN_LEFT = 0x110
-KEYSYMS = {'alt': 0xffe9, 'ctrl': 0xffe3, 'shift': 0xffe1, 'escape': 0xff1b, 'return': 0xff0d, 'end': 0xff57}
+KEYSYMS = {'alt': 0xffe9, 'ctrl': 0xffe3, 'shift': 0xffe1, 'escape': 0xff1b, 'return': 0xff0d}
 
 
 def keysym(name):
@@ -34,6 +34,7 @@ class GnomeDesktop(WaylandSession):
         super().__init__(accessibility=accessibility)
         self.monitor_sizes = list(monitors)
         self._remote = None
+        self._keyboard_used = False
 
     def _prepare(self):
         # Animations off: windows appear and the overview closes at once.
@@ -143,6 +144,13 @@ class GnomeDesktop(WaylandSession):
         """Presses the keysyms in order, then releases them in reverse."""
         session, _streams = self._remote_session()
         press = session.get_dbus_method('NotifyKeyboardKeysym', 'org.gnome.Mutter.RemoteDesktop.Session')
+        if not self._keyboard_used:
+            # The first key of the session can be lost: a Shift that changes
+            # nothing goes first.
+            self._keyboard_used = True
+            press(dbus.UInt32(KEYSYMS['shift']), True)
+            press(dbus.UInt32(KEYSYMS['shift']), False)
+            time.sleep(0.2)
         for s in syms:
             press(dbus.UInt32(s), True)
         time.sleep(0.03)

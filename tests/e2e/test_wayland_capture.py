@@ -11,7 +11,6 @@ import unittest
 
 import test_capture as x11
 from desktop_gnome import GnomeDesktop
-from harness import wait_for
 
 QUESTION = 'xdg-desktop-portal-gnome'
 # The X11 tests' pattern, moved clear of the program's own window and of the
@@ -58,24 +57,6 @@ class WaylandCapture(x11.Capture):
         finally:
             asking.join()
         self.test.assertEqual(failure, [])
-
-    def dismiss(self, text):
-        self.wait_message(text)
-        self.d.click_button(self.app, '确定')
-        wait_for(lambda: text not in self.app.texts(), 10, what='message %s gone' % text)
-
-    def focus_name_field(self):
-        # GNOME leaves the keyboard with the capture window when the dialog
-        # opens over it: a person clicks into the name field first.
-        field = wait_for(lambda: next((a for a in self.app.accessibles() if a['role'] == 'text'
-                                       and a['showing'] and a['extents'][2] > 200), None), 10, what='name field')
-        x, y, w, h = field['extents']
-        self.d.click(x + w // 2, y + h // 2)
-        # The desktop's first key can be lost (the test's first key here):
-        # End, which changes nothing in an empty field, goes first.
-        time.sleep(0.3)
-        self.d.key('End')
-        time.sleep(0.2)
 
     def drag(self, start, end, steps=8):
         d = self.d

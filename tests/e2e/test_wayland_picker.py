@@ -68,7 +68,9 @@ class GnomePickTest(unittest.TestCase):
             start_picking(p, 'Cancel')
             wait_for(lambda: REFUSED in p.app.texts(), 10, what='the refusal message')
             d.screenshot('wayland-picker-refused.png')
-            d.click_button(p.app, '确定')
+            # The box has the keyboard, though the desktop's question had the
+            # last click.
+            d.key('Return')
             wait_for(lambda: REFUSED not in p.app.texts(), 10, what='message closed')
             self.assertEqual(p.caption(), '开始取色')
             self.assertTrue(p.app.running())

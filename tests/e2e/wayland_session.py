@@ -317,16 +317,6 @@ class WaylandSession(Desktop):
         out = subprocess.run(['xwininfo', '-root', '-tree'], env=self.env, capture_output=True, text=True).stdout
         return out
 
-    def click_button(self, app, name):
-        """Clicks the showing push button of `app` whose name starts with
-        `name`, as a person would: GNOME gives a message box that opens while
-        another window is focused no keyboard focus."""
-        button = wait_for(lambda: next((a for a in app.accessibles() if a['role'] == 'push button'
-                                        and a['name'].startswith(name) and a['showing']), None),
-                          10, what='button %s' % name)
-        x, y, w, h = button['extents']
-        self.click(x + w // 2, y + h // 2)
-
     def press_dialog_button(self, app_name, button, select_all=False, timeout=60):
         """Presses a button of another program's dialog through the screen
         reader's interface, as a person would click it; with `select_all`,
