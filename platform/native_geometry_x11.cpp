@@ -184,7 +184,7 @@ bool setClientGeometry(QWidget *window, const QRect &area)
         waitFor([&] { return clientGeometry(c, w) == area; });
         return true;
     }
-    if (area == QRect(QPoint(0, 0), screenSize(c)) && sessionScreenBackend() == ScreenBackend::Portal)
+    if (sessionScreenBackend() == ScreenBackend::Portal && area == QRect(QPoint(0, 0), screenSize(c)))
         coverWholeScreen(window, c, w);
     const uint32_t values[] = {uint32_t(area.x()), uint32_t(area.y()), uint32_t(area.width()),
                                uint32_t(area.height())};

@@ -293,8 +293,9 @@ void Window::mouseReleaseEvent(QMouseEvent *event)
 
 void Window::setVisible(bool visible)
 {
-    // Where the window system has it, read while it is still there.
-    if (!visible && isVisible() && isWindow())
+    // Where the window system has it, read while it is still there; only
+    // where a window shown again is placed anew.
+    if (!visible && isVisible() && isWindow() && native::placesShownWindowsAnew())
         hiddenAt_ = deviceFrame().topLeft();
     QWidget::setVisible(visible);
 }
@@ -304,8 +305,6 @@ void Window::comeBackTo(QPoint deviceTopLeft)
     // A Wayland compositor places a window that is shown again as if it were
     // new (an X window manager leaves it where it was): once it has placed
     // it, the window goes back.
-    if (!native::placesShownWindowsAnew())
-        return;
     QTimer::singleShot(150, this, [this, deviceTopLeft] {
         if (isVisible() && deviceFrame().topLeft() != deviceTopLeft)
             moveDeviceFrame(deviceTopLeft);

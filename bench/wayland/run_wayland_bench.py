@@ -197,9 +197,9 @@ def capture(captures=10):
             overlay_mapped(watch, *size, timeout=20)
             times = []
             for i in range(captures + 1):
-                # The frozen screen maps first; at 3840x2160 on a software-
-                # rendering desktop the selection window, which takes Escape,
-                # can follow half a second later.
+                # Escape once the capture has surely settled (not timed): at
+                # 3840x2160 the software-rendering desktop is slow to finish
+                # the frozen screen and the selection window.
                 time.sleep(1.5)
                 d.key('Escape')
                 wait_for(lambda: d.is_viewable(app.main_window), 10, what='capture closed')

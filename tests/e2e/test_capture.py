@@ -133,14 +133,10 @@ class Capture:
         time.sleep(0.3)
         if shot:
             self.d.screenshot(shot)
-        self.focus_name_field()
         self.d.type_text(path)
         if shot:
             self.d.screenshot(shot.replace('.png', '-typed.png'))
         self.d.key('Return')
-
-    def focus_name_field(self):
-        """The save dialog opens with the keyboard in its name field."""
 
     def check_dimmed(self, shot, selection, tolerance, outside=((10, 10), (405, 405), (95, 95))):
         """Outside the selection the frozen screen, dimmed; inside, within its
