@@ -25,7 +25,9 @@ public:
 };
 
 // The native service of this session; one that refuses every key where the
-// window system has none.
+// window system has none. On Linux the X grab, or the portal's shortcuts when
+// sessionScreenBackend() (screen_choice.h, decided in x11/screen_choice.cpp)
+// found a Wayland desktop behind XWayland.
 std::unique_ptr<GlobalHotKeys> makeGlobalHotKeys();
 
 } // namespace qorv::platform

@@ -63,6 +63,9 @@ private:
 std::vector<QRect> monitorsOfQt();
 
 // The native screen of this session; a Qt-only fallback where there is none.
+// Which one (X server, desktop portal, Qt's offscreen view for tests) is
+// decided once at start-up by sessionScreenBackend() in screen_choice.h;
+// Linux decides in x11/screen_choice.cpp, Windows has only windows/.
 std::unique_ptr<ScreenSource> makeScreenSource();
 
 } // namespace qorv::platform

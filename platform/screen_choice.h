@@ -1,5 +1,7 @@
 #pragma once
-// Which screen backend this session gets, decided once at start-up.
+// Which screen backend this session gets, decided once at start-up: on Linux
+// in x11/screen_choice.cpp (makeScreenSource() and makeGlobalHotKeys() follow
+// it); Windows has one backend only (windows/screen_choice.cpp).
 namespace qorv::platform {
 
 enum class ScreenBackend {

@@ -1,7 +1,7 @@
 // What a Wayland session needs kept and decided: the stored permission (the
 // restore token), the screen backend, and the hot key as the portal names it.
-#include "platform/hotkey_portal.h"
-#include "platform/restore_token.h"
+#include "platform/wayland/hotkey.h"
+#include "platform/wayland/restore_token.h"
 #include "platform/screen_choice.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 // picture, the pointer from the cursor metadata, pixel formats and strides,
 // and monitors composed into screen coordinates. Scripted buffers stand in
 // for the stream.
-#include "platform/stream_frames.h"
+#include "platform/wayland/stream_frames.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "platform/restore_token.h"
+#include "platform/wayland/restore_token.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "platform/pipewire_screens.h"
+#include "platform/wayland/pipewire_screens.h"
 
-#include "platform/stream_frames.h"
+#include "platform/wayland/stream_frames.h"
 
 #include <pipewire/pipewire.h>
 #include <spa/param/video/format-utils.h>

@@ -1,10 +1,10 @@
 // Global hot keys on a Wayland desktop: the desktop portal's global shortcuts
 // where the desktop offers them; until it confirms, and where it does not, the
 // X grab, which there sees the key only while one of our windows has focus.
-#include "platform/hotkey_portal.h"
+#include "platform/wayland/hotkey.h"
 
 #include "platform/feedback_label.h"
-#include "platform/portal_request.h"
+#include "platform/wayland/portal_request.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>
@@ -230,4 +230,4 @@ std::unique_ptr<GlobalHotKeys> makePortalHotKeys(std::unique_ptr<GlobalHotKeys> 
 
 } // namespace qorv::platform
 
-#include "hotkey_portal.moc"
+#include "hotkey.moc"

@@ -2,7 +2,7 @@
 #include "platform/native_geometry.h"
 #include "platform/screen.h"
 #include "platform/screen_choice.h"
-#include "platform/xcb_util.h"
+#include "platform/x11/xcb_util.h"
 
 #include <QElapsedTimer>
 #include <QPointer>

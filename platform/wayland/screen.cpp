@@ -3,11 +3,11 @@
 // indicator while it runs), with the pointer from the streams' cursor
 // metadata. The person is asked once; the portal's restore token spares them
 // the question on later runs.
-#include "platform/screen_portal.h"
+#include "platform/wayland/screen.h"
 
-#include "platform/pipewire_screens.h"
-#include "platform/portal_request.h"
-#include "platform/restore_token.h"
+#include "platform/wayland/pipewire_screens.h"
+#include "platform/wayland/portal_request.h"
+#include "platform/wayland/restore_token.h"
 
 #include <QApplication>
 #include <QDBusArgument>
@@ -481,4 +481,4 @@ std::unique_ptr<ScreenSource> makePortalScreen(std::unique_ptr<ScreenSource> x11
 
 } // namespace qorv::platform
 
-#include "screen_portal.moc"
+#include "screen.moc"

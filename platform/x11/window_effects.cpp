@@ -1,7 +1,7 @@
 // Stay-on-top and compositor detection through the EWMH protocol on X11.
 #include "platform/window_effects.h"
 #include "platform/screen_choice.h"
-#include "platform/xcb_util.h"
+#include "platform/x11/xcb_util.h"
 
 #include <QGuiApplication>
 #include <QWidget>

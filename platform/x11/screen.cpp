@@ -1,10 +1,10 @@
 // Screen pixels and pointer position straight from the X server: device
 // pixels, no scale factor, and only the region asked for is transferred.
-#include "platform/xcb_reply.h"
+#include "platform/x11/xcb_reply.h"
 #include "platform/screen.h"
-#include "platform/restore_token.h"
+#include "platform/wayland/restore_token.h"
 #include "platform/screen_choice.h"
-#include "platform/screen_portal.h"
+#include "platform/wayland/screen.h"
 
 #include <QCursor>
 #include <QGuiApplication>

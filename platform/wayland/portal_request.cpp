@@ -1,4 +1,4 @@
-#include "platform/portal_request.h"
+#include "platform/wayland/portal_request.h"
 
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>

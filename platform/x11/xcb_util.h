@@ -1,6 +1,6 @@
 #pragma once
 // The few xcb look-ups the X11 backends share.
-#include "platform/xcb_reply.h"
+#include "platform/x11/xcb_reply.h"
 
 #include <QGuiApplication>
 #include <xcb/xcb.h>

@@ -4,7 +4,7 @@
 #include "platform/hotkey.h"
 
 #include "platform/feedback_label.h"
-#include "platform/hotkey_portal.h"
+#include "platform/wayland/hotkey.h"
 #include "platform/screen_choice.h"
 
 #include <QAbstractNativeEventFilter>

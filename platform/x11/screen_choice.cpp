@@ -1,6 +1,6 @@
 #include "platform/screen_choice.h"
 
-#include "platform/xcb_reply.h"
+#include "platform/x11/xcb_reply.h"
 
 #include <QGuiApplication>
 #include <xcb/xcb.h>

@@ -1,4 +1,4 @@
-#include "platform/stream_frames.h"
+#include "platform/wayland/stream_frames.h"
 
 #include <QRegion>
 
