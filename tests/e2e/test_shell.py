@@ -174,7 +174,8 @@ class AboutAndSkinTest(unittest.TestCase):
             subprocess.run(['cmake', '--install', build, '--prefix', prefix], check=True,
                            capture_output=True)
             for path in ('bin/qorvinel', 'share/qorvinel/skin/black.she', 'share/applications/qorvinel.desktop',
-                         'share/icons/hicolor/32x32/apps/qorvinel.png'):
+                         'share/icons/hicolor/32x32/apps/qorvinel.png', 'share/metainfo/qorvinel.metainfo.xml',
+                         'share/man/man1/qorvinel.1'):
                 self.assertTrue(os.path.exists(os.path.join(prefix, path)), path)
             with Desktop(accessibility=False) as d:
                 # Started the way a desktop menu starts it: from a folder with no skin in it.
