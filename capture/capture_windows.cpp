@@ -97,6 +97,10 @@ void 窗口_截屏创建(截图环境 &e)
     overlay->winId();
     overlay->windowHandle()->setTransientParent(frozen->windowHandle());
     frozen->show();
+    // The selection window takes the drag and the keys from the first moment:
+    // a window manager that refused it the focus would leave it beneath the
+    // frozen screen, which then shows undimmed and takes no selection.
+    overlay->activateWhenShown();
     overlay->setDeviceGeometry(QRect(QPoint(0, 0), e.屏幕.size()));
     overlay->setBackdrop(e.全屏.画板_全屏画板->content());
     overlay->setOpacity255(200);

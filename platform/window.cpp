@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <utility>
 
@@ -309,6 +310,25 @@ void Window::comeBackTo(QPoint deviceTopLeft)
         if (isVisible() && deviceFrame().topLeft() != deviceTopLeft)
             moveDeviceFrame(deviceTopLeft);
     });
+}
+
+void Window::activateWhenShown()
+{
+    activateWhenShown_ = true;
+    winId();
+    windowHandle()->installEventFilter(this);
+}
+
+bool Window::eventFilter(QObject *watched, QEvent *event)
+{
+    // The first expose: the window is mapped and managed, so the request
+    // cannot reach the window manager before the window does.
+    if (activateWhenShown_ && watched == windowHandle() && event->type() == QEvent::Expose &&
+        windowHandle()->isExposed()) {
+        activateWhenShown_ = false;
+        requestActivation(this);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 bool Window::event(QEvent *event)

@@ -76,6 +76,10 @@ public:
     bool emulatesOpacity() const { return dimmedBackdrop_ != nullptr; }
 
     void setEscCloses(bool on) { escCloses_ = on; }
+    // Once the window is on the screen, asks for it to be raised and given
+    // the keyboard (see requestActivation()); for a window that takes input
+    // from the moment it shows.
+    void activateWhenShown();
 
     // Non-modal load: runs the creation handling, then shows the window unless
     // `showAfterCreated` is false (a window may show itself later).
@@ -106,6 +110,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
@@ -127,6 +132,7 @@ private:
     bool onTop_ = false;
     bool escCloses_ = false;
     bool destroying_ = false;
+    bool activateWhenShown_ = false;
     std::optional<QPoint> hiddenAt_; // device frame position when last hidden
 };
 

@@ -8,6 +8,13 @@ namespace qorv::platform {
 // window. Returns false where there is no such window manager protocol.
 bool requestStaysOnTop(QWidget *window, bool on);
 
+// Asks the window manager to raise a mapped window and give it the keyboard,
+// as a pager or a click on it would. A window that must take input the moment
+// it shows (a capture's selection window) is otherwise at the mercy of the
+// manager's focus-stealing prevention, which may leave it unfocused beneath
+// the window that has the focus.
+bool requestActivation(QWidget *window);
+
 // True when a compositing manager blends windows, so per-window opacity shows.
 bool compositorActive();
 

@@ -19,6 +19,17 @@ bool requestStaysOnTop(QWidget *window, bool on)
                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER) != 0;
 }
 
+bool requestActivation(QWidget *window)
+{
+    if (!window)
+        return false;
+    // Our own process has just had the user's click, so Windows lets it take
+    // the foreground.
+    const HWND hwnd = reinterpret_cast<HWND>(window->winId());
+    BringWindowToTop(hwnd);
+    return SetForegroundWindow(hwnd) != 0;
+}
+
 bool compositorActive()
 {
     // Always on since Windows 8; off under Windows 7's basic theme, and under

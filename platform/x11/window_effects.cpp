@@ -41,6 +41,23 @@ bool requestStaysOnTop(QWidget *window, bool on)
     return true;
 }
 
+bool requestActivation(QWidget *window)
+{
+    xcb_connection_t *c = connection();
+    if (!c || !window)
+        return false;
+    const xcb_atom_t active = atom(c, "_NET_ACTIVE_WINDOW");
+    if (active == XCB_ATOM_NONE)
+        return false;
+    // Source 2 (a pager): managers honour it whatever the time stamp. As an
+    // application (source 1) the request is weighed against the last input
+    // elsewhere and may be refused with only an attention hint.
+    xcb::sendToWindowManager(c, static_cast<xcb_window_t>(window->winId()), active, 2, XCB_CURRENT_TIME, 0, 0,
+                             0);
+    xcb_flush(c);
+    return true;
+}
+
 bool compositorActive()
 {
     xcb_connection_t *c = connection();

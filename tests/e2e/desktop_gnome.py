@@ -37,13 +37,16 @@ class GnomeDesktop(WaylandSession):
         self._keyboard_used = False
 
     def _prepare(self):
-        # Animations off: windows appear and the overview closes at once.
+        # Animations off: windows appear and the overview closes at once,
         # and no banner over the top of the screen.
         # The top-left hot corner would open the overview under tests that
         # move the pointer to the corner where the picker's window goes.
+        # No key repeat: on a loaded machine a key's release can reach
+        # XWayland after the repeat delay, and a typed name gets a letter twice.
         for schema, key in [('org.gnome.desktop.interface', 'enable-animations'),
                             ('org.gnome.desktop.notifications', 'show-banners'),
-                            ('org.gnome.desktop.interface', 'enable-hot-corners')]:
+                            ('org.gnome.desktop.interface', 'enable-hot-corners'),
+                            ('org.gnome.desktop.peripherals.keyboard', 'repeat')]:
             subprocess.run(['gsettings', 'set', schema, key, 'false'], env=self.env, capture_output=True, timeout=30)
 
     def _start_compositor(self):

@@ -40,6 +40,10 @@ class KwinDesktop(WaylandSession):
             f.write('[General]\ncount=1\nrules=1\n\n[1]\nDescription=portal dialogs at the origin\n'
                     'wmclass=portal\nwmclassmatch=2\nposition=0,0\npositionrule=2\n'
                     'noborder=true\nnoborderrule=2\n')
+        # No key repeat: a key's release delayed past the repeat delay on a
+        # loaded machine would type its letter twice.
+        with open(os.path.join(config, 'kcminputrc'), 'w') as f:
+            f.write('[Keyboard]\nKeyRepeat=nothing\n')
         # KWin hands its fake-input interface only to a program whose
         # .desktop file (found by the program's path) asks for it.
         if self.fake_input:

@@ -105,8 +105,12 @@ class Capture:
         self.overlay = overlay[0]
         self.frozen = [w for w in pair if w != self.overlay][0]
         self.test.assertFalse(self.d.is_viewable(self.app.main_window))
-        self.test.assertGreater(self.stacking_position(self.overlay), self.stacking_position(self.frozen))
-        time.sleep(0.3)
+        # The window manager settles the order and the focus after both are
+        # mapped; a selection window left beneath, or without the keyboard,
+        # would fail here.
+        wait_for(lambda: self.stacking_position(self.overlay) > self.stacking_position(self.frozen), 10,
+                 what='selection window above the frozen screen')
+        wait_for(lambda: self.d.active_window() == self.overlay, 10, what='selection window focused')
 
     def drag(self, start, end, steps=8):
         d = self.d
