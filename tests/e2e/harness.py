@@ -6,6 +6,7 @@ screen reader reads them. Everything it starts is stopped on exit.
 
 Run with Debian's /usr/bin/python3 (python3-xlib, python3-pil, python3-pyatspi).
 """
+import inspect
 import json
 import os
 import shutil
@@ -14,6 +15,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import unittest
 
 from PIL import Image
 from Xlib import X, display as xdisplay
@@ -64,7 +66,7 @@ class App:
     def accessibles(self):
         """Every control of the program as a screen reader sees it: dicts of
         role, name, description (the control's object name), text, checked,
-        showing and screen extents (x, y, w, h)."""
+        showing, focused and screen extents (x, y, w, h)."""
         return self.desktop.accessibles(self.proc.pid)
 
     def control(self, object_name):
@@ -73,6 +75,15 @@ class App:
             if a.get('description') == object_name:
                 return a
         raise AssertionError('no control %s' % object_name)
+
+    def wait_typing_field(self, timeout=10):
+        """Waits until a text field of the program has the keyboard focus
+        (a dialog's name field, say), so that typed keys reach it."""
+        wait_for(lambda: any(a['showing'] and a['focused'] and a['role'] == 'text' for a in self.accessibles()),
+                 timeout, what='a focused text field')
+
+    def wait_control_showing(self, object_name, timeout=10):
+        wait_for(lambda: self.control(object_name)['showing'], timeout, what='%s showing' % object_name)
 
     def texts(self):
         """{accessible name or role@x,y: text} of the showing controls."""
@@ -85,7 +96,28 @@ class App:
         return out
 
 
+def failing_test_name():
+    """The id of the test whose code is on the stack, for file names."""
+    for frame in inspect.stack():
+        s = frame.frame.f_locals.get('self')
+        if isinstance(s, unittest.TestCase):
+            return s.id().split('.', 1)[-1]
+    return 'unknown-test'
+
+
 class Desktop:
+    def keep_failure_screenshot(self, exc_type):
+        """When the desktop is left because a test failed, keeps what the
+        screen showed at that moment as failed-<test>.png in the artifacts."""
+        if exc_type is None or not issubclass(exc_type, Exception) or self.env is None:
+            return
+        name = 'failed-%s.png' % failing_test_name()
+        try:
+            self.screenshot(name)
+            print('screen at the failure: %s' % os.path.join(ARTIFACTS, name), file=sys.stderr)
+        except Exception as e:  # the failure itself is what matters
+            print('no screenshot of the failure: %s' % e, file=sys.stderr)
+
     def __init__(self, width=1280, height=800, compositor=False, tray=False, accessibility=True):
         self.width, self.height = width, height
         self.compositor, self.tray, self.accessibility = compositor, tray, accessibility
@@ -124,6 +156,7 @@ class Desktop:
         return self
 
     def __exit__(self, *exc):
+        self.keep_failure_screenshot(exc[0])
         for p in reversed(self.procs):
             if p.poll() is None:
                 try:
@@ -450,6 +483,7 @@ def _atspi(pid):
             out.append({'role': role, 'name': acc.name, 'description': acc.description, 'text': text,
                         'checked': states.contains(pyatspi.STATE_CHECKED),
                         'showing': states.contains(pyatspi.STATE_SHOWING),
+                        'focused': states.contains(pyatspi.STATE_FOCUSED),
                         'extents': ext or [0, 0, 0, 0]})
             for i in range(acc.childCount):
                 walk(acc.getChildAtIndex(i), depth + 1)

@@ -69,7 +69,7 @@ class Capture:
         self.screen = expected_screen(d.width, d.height, pattern)
         tab = [a for a in self.app.accessibles() if a['role'] == 'page tab' and a['name'] == '截图'][0]
         self.click_middle(tab['extents'])
-        time.sleep(0.3)
+        self.app.wait_control_showing('按钮_截图')
 
     def click_middle(self, extents):
         x, y, w, h = [v * self.scale for v in extents]
@@ -134,13 +134,21 @@ class Capture:
         self.d.click(*inside, repeat=2)
         wait_for(lambda: any(a['role'] == 'file chooser' or a['name'] == '请选择图片保存位置'
                              for a in self.app.accessibles()), 10, what='save dialog')
-        time.sleep(0.3)
+        self.app.wait_typing_field()
         if shot:
             self.d.screenshot(shot)
         self.d.type_text(path)
         if shot:
             self.d.screenshot(shot.replace('.png', '-typed.png'))
         self.d.key('Return')
+
+    def dimmed_as(self, shot, selection, tolerance):
+        """check_dimmed() as a state to wait for."""
+        try:
+            self.check_dimmed(shot, selection, tolerance)
+            return True
+        except AssertionError:
+            return False
 
     def check_dimmed(self, shot, selection, tolerance, outside=((10, 10), (405, 405), (95, 95))):
         """Outside the selection the frozen screen, dimmed; inside, within its
@@ -236,8 +244,8 @@ class RegionScreenshotTest(unittest.TestCase):
             c.dismiss(RELEASED)
             # The selection takes its own right press.
             d.click(125, 115, button=3)
-            time.sleep(0.3)
-            c.check_dimmed(d.screenshot('capture-reset.png'), (0, 0, 0, 0), 1)
+            wait_for(lambda: c.dimmed_as(d.screenshot('capture-reset.png'), (0, 0, 0, 0), 1), 10,
+                     what='selection reset')
             c.drag((230, 220), (200, 200))
             c.dismiss(RELEASED)
             path = os.path.join(self.tmp, 'second.bmp')

@@ -4,7 +4,6 @@ import os
 import shutil
 import subprocess
 import tempfile
-import time
 import unittest
 
 from PIL import Image
@@ -44,7 +43,7 @@ def answer_file_dialog(d, app, path):
     """Types a full path into the focused file dialog and confirms it."""
     wait_for(lambda: any(a['showing'] and a['role'] == 'dialog' for a in app.accessibles()), 10,
              what='file dialog')
-    time.sleep(0.3)
+    app.wait_typing_field()
     d.key('ctrl+a')
     d.type_text(path)
     d.key('Return')
@@ -92,7 +91,7 @@ class ConvertTest(unittest.TestCase):
             click_control(d, app, '按钮_转换')
             answer_file_dialog(d, app, self.source)
             wait_for(lambda: any(a['showing'] and a['role'] == 'dialog' for a in app.accessibles()), 10)
-            time.sleep(0.3)
+            app.wait_typing_field()
             d.key('Escape')
             dismiss_message(d, app, '位置错误，文件保存失败！')
 

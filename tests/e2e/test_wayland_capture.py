@@ -6,7 +6,6 @@ monitors."""
 import os
 import tempfile
 import threading
-import time
 import unittest
 
 import test_capture as x11
@@ -29,7 +28,7 @@ class WaylandCapture(x11.Capture):
         tab = [a for a in self.app.accessibles() if a['role'] == 'page tab' and a['name'] == '截图'][0]
         x, y, w, h = tab['extents']
         d.click(x + w // 2, y + h // 2)
-        time.sleep(0.3)
+        self.app.wait_control_showing('按钮_截图')
 
     def full_screen_windows(self):
         """The program's windows that cover the whole screen, or the whole of

@@ -105,6 +105,7 @@ class WaylandSession(Desktop):
         return self
 
     def __exit__(self, *exc):
+        self.keep_failure_screenshot(exc[0])
         # The compositor first: it removes XWayland's lock files and sockets
         # only while the rest of the session is still there to answer it.
         # Only the compositor itself is signalled: XWayland, in its process

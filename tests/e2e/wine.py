@@ -73,6 +73,7 @@ class WineDesktop(Desktop):
         return self
 
     def __exit__(self, *exc):
+        self.keep_failure_screenshot(exc[0])
         # Every Windows process of the prefix ends with the desktop: the next
         # desktop's programs must not find a helper still bound to this one.
         if self.env and 'WINEPREFIX' in self.env:
