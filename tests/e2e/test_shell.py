@@ -40,10 +40,16 @@ class MainWindowTest(unittest.TestCase):
             tabs = [a for a in app.accessibles() if a['role'] == 'page tab']
             self.assertEqual([t['name'] for t in tabs], ['取色', '截图', '转换', '关于'])
             x, y, fw, fh = d.frame_geometry(w)
-            for tab in tabs:
+            def page():
+                return {a['description'] for a in app.accessibles() if a['showing'] and a['description']}
+            # The first page shows from the start; each click on another tab
+            # changes the controls shown.
+            shown = page()
+            for i, tab in enumerate(tabs):
                 tx, ty, tw, th = tab['extents']
                 d.click(tx + tw // 2, ty + th // 2)
-                time.sleep(0.3)
+                if i:
+                    shown = wait_for(lambda: page() != shown and page(), 10, what='page %s' % tab['name'])
                 shot = d.screenshot().crop((x, y, x + fw, y + fh))
                 shot.save(os.path.join(os.environ.get('QORVINEL_E2E_ARTIFACTS', '/tmp'),
                                        'page-%s.png' % tab['name']))
