@@ -55,6 +55,12 @@ void 绑定取色(程序值 &值, 服务 &服务, 主界面 &ui)
         if (值.取色中)
             反馈_热键(值, *服务.屏幕, c);
     });
+    // A desktop that answers later may still refuse Alt+A.
+    服务.热键->whenRefused([&](int id) {
+        if (id != 0 && id == 值.热键标识)
+            热键不可用(值, c);
+    });
+    w->setEscHandler([&] { return 主界面按Esc(值, *服务.屏幕, c); });
     QObject::connect(c.时钟_取色, &QTimer::timeout, w, [&] { 时钟_取色周期(值, *服务.屏幕, c); });
     // Moves over the window's controls count as moves over the window: the
     // controls have no move handling of their own, and the window must dodge

@@ -2,6 +2,7 @@
 
 #include "app/layout.h"
 #include "app/services.h"
+#include "picker/pick_mode.h"
 #include "platform/skin.h"
 #include "platform/url.h"
 #include "platform/window.h"
@@ -28,9 +29,12 @@ void 主界面创建(程序值 &值, 服务 &服务, 主界面 &ui)
 {
     // A missing or broken skin leaves the default look; nothing to tell the user.
     platform::SkinH_AttachEx(QString::fromUtf8(皮肤文件), QString());
-    // A refused key (another program holds Alt+A) gives id 0: Alt+A then
-    // simply does nothing here, and the program works on without a word.
+    // A refused key (another program holds Alt+A, often a chat program's
+    // screenshot key) gives id 0. Pick mode would then have no way out but a
+    // window that dodges the pointer: the picker says so and takes Esc.
     值.热键标识 = 服务.热键->registerHotKey(ui.窗口_主界面, ui.取色.反馈, Qt::AltModifier, 'A');
+    if (值.热键标识 == 0)
+        热键不可用(值, ui.取色);
 }
 
 void 主界面即将销毁(程序值 &值, 服务 &服务, 主界面 &ui)

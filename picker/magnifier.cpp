@@ -2,6 +2,7 @@
 
 #include "picker/controls.h"
 #include "picker/magnifier_maths.h"
+#include "picker/pick_mode.h"
 #include "platform/canvas.h"
 #include "platform/screen.h"
 #include "platform/window.h"
@@ -52,7 +53,8 @@ void 时钟_取色周期(程序值 &值, const platform::ScreenSource &屏幕, �
 {
     值.放大倍数 = 5;
     const QPoint 指针 = 屏幕.pointer();
-    c.窗口_主界面->setWindowTitle(坐标标题(指针));
+    // Without Alt+A the title also tells how pick mode ends.
+    c.窗口_主界面->setWindowTitle(值.热键缺失 ? 坐标标题(指针) + QStringLiteral("  ") + 热键缺失提示 : 坐标标题(指针));
 
     platform::Canvas &画板 = *c.画板_大图;
     画法(画板, 屏幕, 指针, 值.放大倍数);

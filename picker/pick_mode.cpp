@@ -41,6 +41,22 @@ void 反馈_热键(程序值 &值, platform::ScreenSource &屏幕, 取色控件 
     c.按钮_开始->setText(QStringLiteral("开始取色"));
 }
 
+void 热键不可用(程序值 &值, 取色控件 &c)
+{
+    值.热键缺失 = true;
+    c.按钮_开始->setToolTip(热键缺失提示);
+}
+
+bool 主界面按Esc(程序值 &值, platform::ScreenSource &屏幕, 取色控件 &c)
+{
+    // Without Alt+A the dodging window cannot be clicked and Esc would end
+    // the program: Esc ends pick mode instead, as the title says.
+    if (!值.取色中 || !值.热键缺失)
+        return false;
+    反馈_热键(值, 屏幕, c);
+    return true;
+}
+
 void 主界面鼠标移动(程序值 &值, const platform::ScreenSource &屏幕, 取色控件 &c)
 {
     if (!值.取色中)

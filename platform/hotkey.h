@@ -3,7 +3,9 @@
 // feedback event of the receiving label on the interface thread.
 #include <Qt>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 class QWidget;
 
@@ -22,6 +24,21 @@ public:
                                int keyCode) = 0;
     // Releases a key registered for `owner`; an unknown id does nothing.
     virtual bool unregisterHotKey(QWidget *owner, int id) = 0;
+
+    // Each handler runs on the interface thread when a key that
+    // registerHotKey() accepted turns out to be refused after all: a desktop
+    // that answers later said no.
+    void whenRefused(std::function<void(int id)> handler) { refused_.push_back(std::move(handler)); }
+
+protected:
+    void reportRefused(int id) const
+    {
+        for (const auto &handler : refused_)
+            handler(id);
+    }
+
+private:
+    std::vector<std::function<void(int)>> refused_;
 };
 
 // The native service of this session; one that refuses every key where the

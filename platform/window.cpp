@@ -255,6 +255,8 @@ void Window::destroyWindow()
 void Window::keyPressEvent(QKeyEvent *event)
 {
     if (escCloses_ && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        if (escHandler_ && escHandler_())
+            return;
         close();
         return;
     }

@@ -8,6 +8,7 @@
 #include <QSize>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -76,6 +77,9 @@ public:
     bool emulatesOpacity() const { return dimmedBackdrop_ != nullptr; }
 
     void setEscCloses(bool on) { escCloses_ = on; }
+    // Asked first when Esc would close the window: returns true when it took
+    // the key for something else.
+    void setEscHandler(std::function<bool()> handler) { escHandler_ = std::move(handler); }
     // Once the window is on the screen, asks for it to be raised and given
     // the keyboard (see requestActivation()); for a window that takes input
     // from the moment it shows.
@@ -131,6 +135,7 @@ private:
     int opacity_ = 255;
     bool onTop_ = false;
     bool escCloses_ = false;
+    std::function<bool()> escHandler_;
     bool destroying_ = false;
     bool activateWhenShown_ = false;
     std::optional<QPoint> hiddenAt_; // device frame position when last hidden

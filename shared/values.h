@@ -14,6 +14,9 @@ struct 起点记录 {
 
 struct 程序值 {
     std::int32_t 热键标识 = 0;
+    // Alt+A was refused (another program holds it, or the desktop said no):
+    // pick mode then says so and ends with Esc as well.
+    bool 热键缺失 = false;
     bool 取色中 = false;
     std::int32_t 放大倍数 = 0;
     bool 拖动中 = false;

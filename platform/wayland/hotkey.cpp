@@ -122,8 +122,17 @@ public:
                     return;
                 const QString session = results.value(QStringLiteral("session_handle")).toString();
                 qCDebug(lcHotKey) << "global shortcuts session:" << int(answer) << results;
-                if (answer != PortalAnswer::Granted || session.isEmpty())
-                    return; // the X grab stays
+                if (answer == PortalAnswer::Refused ||
+                    (answer == PortalAnswer::Granted && session.isEmpty()) ||
+                    (answer != PortalAnswer::Granted && !it->fallbackId)) {
+                    // The desktop said no (or gave nothing), or nothing at all
+                    // is left of the key: the X grab alone, if it was had,
+                    // sees the key only while one of our windows has focus.
+                    reportRefused(id);
+                    return;
+                }
+                if (answer != PortalAnswer::Granted)
+                    return; // no such service here: the X grab stays, as documented
                 it->session = session;
                 if (it->fallbackId) {
                     fallback_->unregisterHotKey(it->owner, it->fallbackId);

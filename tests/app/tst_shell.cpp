@@ -45,6 +45,8 @@ public:
         log_.append({QStringLiteral("unregister"), o, nullptr, {}, 0, id});
         return true;
     }
+    // A desktop that answers after the registration returned, and says no.
+    void refuseLater(int id) { reportRefused(id); }
 
 private:
     QList<HotKeyCall> &log_;
@@ -121,6 +123,60 @@ private slots:
         QCOMPARE(log[1].op, QStringLiteral("unregister"));
         QCOMPARE(log[1].id, answer);
         QVERIFY(!w);
+    }
+
+    // Alt+A refused at once (another program holds it) or later (a desktop
+    // that answers late): the start button's tooltip and the title while
+    // picking say so, and Esc ends pick mode as Alt+A would, leaving the
+    // program running; a second Esc, out of pick mode, closes it as ever.
+    // With the key granted Esc closes the program even while picking.
+    void escEndsPickModeWithoutHotKey_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("refusedLater");
+        QTest::addColumn<bool>("missing");
+        QTest::newRow("granted") << 7 << false << false;
+        QTest::newRow("refused at registration") << 0 << false << true;
+        QTest::newRow("refused by the desktop later") << 7 << true << true;
+    }
+    void escEndsPickModeWithoutHotKey()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, refusedLater);
+        QFETCH(bool, missing);
+        QList<HotKeyCall> log;
+        程序值 值;
+        服务 s = 本机服务();
+        auto keys = std::make_unique<ScriptedHotKeys>(log, answer);
+        ScriptedHotKeys *hotKeys = keys.get();
+        s.热键 = std::move(keys);
+        主界面 ui;
+        建立主界面(ui, QStringLiteral("a@b.c"));
+        绑定主界面(值, s, ui);
+        ui.窗口_主界面->load();
+        if (refusedLater)
+            hotKeys->refuseLater(answer);
+        const QString notice = QString::fromUtf8("Alt+A 已被其他程序占用（常见于聊天软件的截图快捷键），按 Esc 停止取色");
+        QCOMPARE(ui.取色.按钮_开始->toolTip(), missing ? notice : QString());
+
+        QPointer<platform::Window> w = ui.窗口_主界面;
+        ui.取色.按钮_开始->click();
+        QVERIFY(值.取色中);
+        QTRY_VERIFY(w->windowTitle().startsWith(QStringLiteral("X:")));
+        QCOMPARE(w->windowTitle().endsWith(notice), missing);
+
+        QSignalSpy gone(w.data(), &QObject::destroyed);
+        QTest::keyClick(w.data(), Qt::Key_Escape);
+        if (!missing) {
+            QVERIFY(gone.wait(2000));
+            return;
+        }
+        QVERIFY(w);
+        QVERIFY(!值.取色中);
+        QCOMPARE(ui.取色.时钟_取色->period(), 0);
+        QCOMPARE(ui.取色.按钮_开始->text(), QString::fromUtf8("开始取色"));
+        QTest::keyClick(w.data(), Qt::Key_Escape);
+        QVERIFY(gone.wait(2000));
     }
 
     // The screen goes away during pick mode: pick mode ends as with Alt+A,

@@ -10,6 +10,8 @@ import unittest
 
 from harness import Desktop, qorvinel_binary, wait_for
 
+NOTICE = 'Alt+A 已被其他程序占用（常见于聊天软件的截图快捷键），按 Esc 停止取色'
+
 from Xlib import X, XK, display as xdisplay, error as xerror
 
 
@@ -115,18 +117,36 @@ class HotKeyTest(unittest.TestCase):
             d.key('Escape', window=app.main_window)
             self.assertEqual(app.wait_exit(10), 0)
 
-    def test_starts_and_ends_quietly_when_alt_a_is_taken(self):
-        with Desktop(accessibility=False) as d:
+    def test_alt_a_taken_said_once_and_esc_ends_pick_mode(self):
+        """Another program holds Alt+A: no message box, but while picking the
+        title says so, and Esc ends pick mode (window centred, caption back)
+        instead of the program; out of pick mode Esc ends the program."""
+        with Desktop() as d:
             holder = xdisplay.Display(d.display_name)
             keycode = holder.keysym_to_keycode(XK.XK_a)
             holder.screen().root.grab_key(keycode, X.Mod1Mask, True, X.GrabModeAsync, X.GrabModeAsync)
             holder.sync()
             try:
                 app = d.start_qorvinel()
-                time.sleep(0.5)
+                start = app.control('按钮_开始')
+                x, y, w, h = start['extents']
+                d.click(x + w // 2, y + h // 2)
+                wait_for(lambda: app.control('按钮_开始')['name'] == 'ALT+A键确认', 10, what='pick mode')
+                d.move(600, 400)
+                title = wait_for(lambda: d.window_name(app.main_window).startswith('X:600 Y:400') and
+                                 d.window_name(app.main_window), 10, what='a tick')
+                self.assertEqual(title, 'X:600 Y:400  ' + NOTICE)
+                d.screenshot('alt-a-taken-picking.png')
                 # Only the main window: no message box about the key.
                 self.assertEqual([d.window_name(x) for x in d.find_windows()
-                                  if d.window_pid(x) == app.proc.pid], ['Qorvinel'])
+                                  if d.window_pid(x) == app.proc.pid], [title])
+
+                d.key('Escape', window=app.main_window)
+                centred = ((d.width - 220) // 2, (d.height - 291) // 2)
+                wait_for(lambda: d.frame_geometry(app.main_window)[:2] == centred, 10, what='centred by Esc')
+                wait_for(lambda: app.control('按钮_开始')['name'] == '开始取色', 10, what='caption back')
+                self.assertIsNone(app.proc.poll())
+
                 d.key('Escape', window=app.main_window)
                 self.assertEqual(app.wait_exit(10), 0)
             finally:
