@@ -20,7 +20,7 @@ toolchain=$root/cmake/mingw-w64.cmake
 triplet=x86_64-w64-mingw32
 mkdir -p "$cache"
 
-bash "$root/scripts/deps.sh"
+bash "$root/scripts/deps.sh" windows
 
 note() { printf '[build-windows] %s\n' "$*" >&2; }
 

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Quick start, first command: installs what is missing, builds, and starts
-# Qorvinel. Without a usable X display it starts a virtual one with a window
+# Quick start, first command: installs what building and running need (not
+# the test stacks: those come with test.sh), builds the program alone, and
+# starts Qorvinel. Without a usable X display it starts a virtual one with a window
 # manager, saves a screenshot of the screen, and keeps running until
 # interrupted (Ctrl+C).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
-bash scripts/deps.sh
-bash scripts/build.sh "$here/build"
+bash scripts/deps.sh run
+bash scripts/build.sh "$here/build" -DQORV_TESTS=OFF
 
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
   exec "$here/build/qorvinel"
@@ -29,7 +30,7 @@ done
 sleep 0.5
 mkdir -p "$here/run-artifacts"
 shot="$here/run-artifacts/screen.png"
-import -window root "$shot"
+scrot --overwrite "$shot"
 echo "Qorvinel is running on $DISPLAY; screenshot of the screen: $shot"
 echo "Press Ctrl+C to stop."
 wait "$app_pid"
