@@ -17,6 +17,8 @@ from test_capture import PATTERN, bmp_header, expected_screen
 from test_picker import BACKGROUND as PICK_BACKGROUND, RECTS as PICK_RECTS, magnifier_faults
 from wine import WineDesktop, windows_path
 
+ALT_A_NOTICE = 'Alt+A 已被其他程序占用（常见于聊天软件的截图快捷键），按 Esc 停止取色'
+
 # Where the controls sit in the main window's client area, as laid out: the
 # tab widget's pages start below its tab bar.
 TABS = {'取色': 0, '截图': 1, '转换': 2, '关于': 3}
@@ -184,6 +186,60 @@ class WindowsPickerTest(unittest.TestCase):
             self.assertEqual(d.window_name(w), title, 'no more picking after Alt+A')
             d.send_key(w, 'Escape')
             self.assertEqual(app.wait_exit(15), 0)
+
+
+HOLD_ALT_A_SOURCE = r'''
+#include <windows.h>
+#include <stdio.h>
+/* Holds Alt+A system-wide, as a chat program's screenshot key does, until
+   it is ended; creates the file named by its argument once it has the key. */
+int main(int argc, char **argv)
+{
+    if (argc < 2 || !RegisterHotKey(NULL, 1, MOD_ALT, 'A'))
+        return 1;
+    FILE *f = fopen(argv[1], "w");
+    if (!f)
+        return 2;
+    fclose(f);
+    MSG m;
+    while (GetMessageW(&m, NULL, 0, 0) > 0)
+        ;
+    return 0;
+}
+'''
+
+
+class WindowsAltATakenTest(unittest.TestCase):
+    def test_notice_and_esc_ends_pick_mode(self):
+        """Another program of the session holds Alt+A first: picking says so
+        in the title, Esc ends pick mode (window centred) and the program
+        keeps running; a second Esc ends it."""
+        with WineDesktop() as d:
+            src = os.path.join(d.tmp, 'hold_alt_a.c')
+            exe = os.path.join(d.tmp, 'hold_alt_a.exe')
+            with open(src, 'w') as f:
+                f.write(HOLD_ALT_A_SOURCE)
+            subprocess.run(['x86_64-w64-mingw32-gcc-posix', '-O1', '-o', exe, src], check=True)
+            held = os.path.join(d.tmp, 'held')
+            holder = subprocess.Popen(['/usr/lib/wine/wine64', exe, windows_path(held)], env=d.env)
+            try:
+                wait_for(lambda: os.path.exists(held) or holder.poll() is not None, 60, what='Alt+A held')
+                self.assertTrue(os.path.exists(held), 'the helper could not hold Alt+A')
+                app = d.start_windows_program()
+                w = app.main_window
+                click_page(d, w, 41 + 56, 183 + 16)  # 开始取色
+                d.move(600, 500)
+                wait_for(lambda: d.window_name(w) == 'X:600 Y:500  ' + ALT_A_NOTICE, 10, what='notice in the title')
+                d.screenshot('windows-alt-a-taken.png')
+                d.send_key(w, 'Escape')
+                centred = ((d.width - 220) // 2, (d.height - 291) // 2)
+                wait_for(lambda: outer_rect(d, d.window_name(w))[:2] == centred, 10, what='window centred')
+                self.assertIsNone(app.proc.poll())
+                d.send_key(w, 'Escape')
+                self.assertEqual(app.wait_exit(15), 0)
+            finally:
+                holder.kill()
+                holder.wait()
 
 
 class WindowsCaptureTest(unittest.TestCase):
