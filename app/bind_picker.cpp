@@ -3,7 +3,10 @@
 
 #include "app/layout.h"
 #include "app/services.h"
+#include "picker/colour_forms.h"
 #include "picker/copy_colour.h"
+#include "picker/magnifier_maths.h"
+#include "platform/clipboard.h"
 #include "picker/magnifier.h"
 #include "picker/pick_mode.h"
 #include "platform/feedback_label.h"
@@ -16,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPixmap>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTabWidget>
@@ -77,11 +81,13 @@ void 绑定复制颜色(服务 &服务, 主界面 &ui)
     取色控件 &c = ui.取色;
     platform::Window *w = c.窗口_主界面;
     QWidget *page = c.画板_大图->parentWidget();
+    // The colours copied during this run, for the swatch's menu.
+    auto 最近 = std::make_shared<最近颜色>();
     auto *copy = new QShortcut(QKeySequence::Copy, w);
-    QObject::connect(copy, &QShortcut::activated, w, [&c, &服务, page, &ui] {
+    QObject::connect(copy, &QShortcut::activated, w, [&c, &服务, page, &ui, 最近] {
         if (ui.选择夹_转换->currentWidget() == page)
             if (服务.剪贴板)
-                复制颜色(c, *服务.剪贴板);
+                复制颜色(c, *服务.剪贴板, 最近.get());
     });
     // An edit box takes Ctrl+C for itself; it keeps it only while it has
     // text selected to copy.
@@ -90,12 +96,45 @@ void 绑定复制颜色(服务 &服务, 主界面 &ui)
 
     QLabel *swatch = c.标签_色块;
     swatch->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(swatch, &QWidget::customContextMenuRequested, swatch, [&c, &服务, swatch](QPoint at) {
+    QObject::connect(swatch, &QWidget::customContextMenuRequested, swatch, [&c, &服务, swatch, 最近](QPoint at) {
+        if (!服务.剪贴板)
+            return;
+        platform::Clipboard &剪贴板 = *服务.剪贴板;
         QMenu menu(swatch);
-        QAction *action = menu.addAction(QString::fromUtf8("复制颜色"));
-        if (menu.exec(swatch->mapToGlobal(at)) == action)
-            if (服务.剪贴板)
-                复制颜色(c, *服务.剪贴板);
+        QAction *web = menu.addAction(QString::fromUtf8("复制颜色"));
+        // The colour shown, in the forms other programs take; each entry
+        // copies its own text.
+        QList<QAction *> forms;
+        const auto shown = 读颜色值文本(c.编辑框_颜色值->text());
+        if (shown) {
+            menu.addSeparator();
+            for (const QString &form : 颜色形式(*shown)) {
+                // The text to copy rides along as data: a desktop theme may
+                // add accelerator marks to what the menu shows.
+                forms << menu.addAction(form);
+                forms.back()->setData(form);
+            }
+        }
+        QMenu *recent = menu.addMenu(QString::fromUtf8("最近的颜色"));
+        recent->setEnabled(!最近->列表().empty());
+        for (颜色值 colour : 最近->列表()) {
+            QPixmap patch(16, 16);
+            patch.fill(转QColor(colour));
+            recent->addAction(QIcon(patch), 网页颜色文本(colour))->setData(QVariant::fromValue(colour));
+        }
+        QAction *chosen = menu.exec(swatch->mapToGlobal(at));
+        if (!chosen)
+            return;
+        if (chosen == web) {
+            复制颜色(c, 剪贴板, 最近.get());
+        } else if (forms.contains(chosen)) {
+            剪贴板.setText(chosen->data().toString());
+            最近->记下(*shown);
+        } else if (chosen->data().isValid()) {
+            const 颜色值 colour = chosen->data().value<颜色值>();
+            剪贴板.setText(网页颜色文本(colour));
+            最近->记下(colour);
+        }
     });
 }
 

@@ -2,6 +2,7 @@
 // lands, what the canvas keeps, the colour read and how it is shown.
 #include "tst_picker.h"
 
+#include "picker/colour_forms.h"
 #include "picker/copy_colour.h"
 #include "picker/magnifier.h"
 #include "picker/magnifier_maths.h"
@@ -265,6 +266,61 @@ void MagnifierTest::copiesWebColour()
     QCOMPARE(clipboard.text, copied);
     QCOMPARE(clipboard.puts, copied.isEmpty() ? 0 : 1);
     QCOMPARE(ui.c.编辑框_颜色值->text(), box);
+}
+
+// The forms a designer pastes, rounded as CSS does; a hue that rounds up to
+// 360 is 0, a grey has hue 0 and saturation 0.
+void MagnifierTest::colourForms_data()
+{
+    QTest::addColumn<int>("r");
+    QTest::addColumn<int>("g");
+    QTest::addColumn<int>("b");
+    QTest::addColumn<QStringList>("forms");
+    auto row = [](const char *name, int r, int g, int b, QStringList forms) {
+        QTest::newRow(name) << r << g << b << forms;
+    };
+    row("black", 0, 0, 0, {"#000000", "rgb(0, 0, 0)", "hsl(0, 0%, 0%)", "0°, 0%, 0%"});
+    row("white", 255, 255, 255, {"#FFFFFF", "rgb(255, 255, 255)", "hsl(0, 0%, 100%)", "0°, 0%, 100%"});
+    row("grey", 128, 128, 128, {"#808080", "rgb(128, 128, 128)", "hsl(0, 0%, 50%)", "0°, 0%, 50%"});
+    row("red", 255, 0, 0, {"#FF0000", "rgb(255, 0, 0)", "hsl(0, 100%, 50%)", "0°, 100%, 100%"});
+    row("crimson-like", 200, 30, 60, {"#C81E3C", "rgb(200, 30, 60)", "hsl(349, 74%, 45%)", "349°, 85%, 78%"});
+    row("blue side", 0, 128, 255, {"#0080FF", "rgb(0, 128, 255)", "hsl(210, 100%, 50%)", "210°, 100%, 100%"});
+    row("hue 359.8 is 0", 255, 0, 1, {"#FF0001", "rgb(255, 0, 1)", "hsl(0, 100%, 50%)", "0°, 100%, 100%"});
+    row("nearly black", 1, 2, 3, {"#010203", "rgb(1, 2, 3)", "hsl(210, 50%, 1%)", "210°, 67%, 1%"});
+}
+
+void MagnifierTest::colourForms()
+{
+    QFETCH(int, r);
+    QFETCH(int, g);
+    QFETCH(int, b);
+    QFETCH(QStringList, forms);
+    QCOMPARE(颜色形式(颜色(r, g, b)), forms);
+}
+
+// Newest first, at most 20, a colour copied again moves to the front; a copy
+// through the box notes what it copied, an empty box notes nothing.
+void MagnifierTest::recentColours()
+{
+    最近颜色 最近;
+    for (int i = 0; i < 25; ++i)
+        最近.记下(颜色(i, 0, 0));
+    QCOMPARE(int(最近.列表().size()), 20);
+    QCOMPARE(最近.列表().front(), 颜色(24, 0, 0));
+    QCOMPARE(最近.列表().back(), 颜色(5, 0, 0));
+    最近.记下(颜色(10, 0, 0));
+    QCOMPARE(int(最近.列表().size()), 20);
+    QCOMPARE(最近.列表().front(), 颜色(10, 0, 0));
+    QCOMPARE(std::count(最近.列表().begin(), 最近.列表().end(), 颜色(10, 0, 0)), 1);
+
+    取色窗口 ui;
+    ScriptedClipboard clipboard;
+    ui.c.编辑框_颜色值->setText(颜色值文本(颜色(200, 30, 60)));
+    复制颜色(ui.c, clipboard, &最近);
+    QCOMPARE(最近.列表().front(), 颜色(200, 30, 60));
+    ui.c.编辑框_颜色值->clear();
+    复制颜色(ui.c, clipboard, &最近);
+    QCOMPARE(最近.列表().front(), 颜色(200, 30, 60));
 }
 
 } // namespace qorv::test

@@ -18,6 +18,9 @@ private slots:
     void nothingGrabbed();
     void copiesWebColour_data();
     void copiesWebColour();
+    void colourForms_data();
+    void colourForms();
+    void recentColours();
 };
 
 class PickModeTest : public QObject
