@@ -142,10 +142,20 @@ class Capture:
             self.d.screenshot(shot.replace('.png', '-typed.png'))
         self.d.key('Return')
 
-    def dimmed_as(self, shot, selection, tolerance):
+    def check_dimmed_once_painted(self, shot_name, selection, tolerance, **kw):
+        """check_dimmed() on the screen once it shows the look: a message box
+        just dismissed leaves its place to be painted again, later on a
+        loaded machine. A look that never comes fails with the details."""
+        try:
+            wait_for(lambda: self.dimmed_as(self.d.screenshot(), selection, tolerance, **kw), 10)
+        except AssertionError:
+            pass
+        self.check_dimmed(self.d.screenshot(shot_name), selection, tolerance, **kw)
+
+    def dimmed_as(self, shot, selection, tolerance, **kw):
         """check_dimmed() as a state to wait for."""
         try:
-            self.check_dimmed(shot, selection, tolerance)
+            self.check_dimmed(shot, selection, tolerance, **kw)
             return True
         except AssertionError:
             return False
@@ -197,7 +207,7 @@ class RegionScreenshotTest(unittest.TestCase):
                     c.wait_message(RELEASED)
                     d.screenshot('capture-released-%s.png' % name)
                     c.dismiss(RELEASED)
-                    c.check_dimmed(d.screenshot('capture-selected-%s.png' % name), (100, 100, 50, 30), 1)
+                    c.check_dimmed_once_painted('capture-selected-%s.png' % name, (100, 100, 50, 30), 1)
                     c.save_as((125, 115), path)
                     c.wait_message(SAVED)
                     # The file is complete before the message says so.
@@ -213,7 +223,7 @@ class RegionScreenshotTest(unittest.TestCase):
             c.check_dimmed(d.screenshot('capture-dimmed-compositor.png'), (0, 0, 0, 0), 2)
             c.drag((100, 100), (150, 130))
             c.dismiss(RELEASED)
-            c.check_dimmed(d.screenshot('capture-selected-compositor.png'), (100, 100, 50, 30), 2)
+            c.check_dimmed_once_painted('capture-selected-compositor.png', (100, 100, 50, 30), 2)
             d.key('Escape')
             c.wait_closed()
 

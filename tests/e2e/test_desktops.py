@@ -84,9 +84,7 @@ class Desk:
             self.test.assertTrue({'_NET_WM_STATE_SKIP_TASKBAR', '_NET_WM_STATE_SKIP_PAGER'} <= d.net_wm_state(win))
         c.drag((left + w, top + h), (left, top))
         c.dismiss(RELEASED)
-        shot = d.screenshot(shot_name)
-        c.check_dimmed(shot, self.selection, 2, outside=((10, 60), (d.width - 10, 10)))
-        return shot
+        c.check_dimmed_once_painted(shot_name, self.selection, 2, outside=((10, 60), (d.width - 10, 10)))
 
 
 class MonitorsCaptureTest(unittest.TestCase):

@@ -333,8 +333,22 @@ class WaylandSession(Desktop):
                     self.click(x, y)
                 r = subprocess.run([sys.executable, os.path.abspath(__file__), '--press', app_name, button],
                                    env=self.env, capture_output=True, text=True, timeout=30)
-            return r.returncode == 0
+            if r.returncode != 0:
+                return False
+            # A press the dialog did not take (a row still unselected on a
+            # loaded machine) leaves it open: then again, from the rows.
+            try:
+                wait_for(lambda: not self._dialog_has_button(app_name, button), 15, interval=0.3,
+                         what='dialog %s closed' % app_name)
+                return True
+            except AssertionError:
+                return False
         wait_for(press, timeout, interval=0.3, what='button %r of %s' % (button, app_name))
+
+    def _dialog_has_button(self, app_name, button):
+        r = subprocess.run([sys.executable, os.path.abspath(__file__), '--has', app_name, button],
+                           env=self.env, capture_output=True, text=True, timeout=30)
+        return r.returncode == 0
 
 
 def find_blocks(shot, colour):
@@ -346,6 +360,30 @@ def find_blocks(shot, colour):
     if box is None:
         return None
     return (box[0], box[1], box[2] - box[0], box[3] - box[1])
+
+
+def _has(app_name, button):
+    """0 while the program called `app_name` shows a push button labelled
+    `button`, 1 once it shows none."""
+    import pyatspi
+    desktop = pyatspi.Registry.getDesktop(0)
+
+    def walk(acc, depth=0):
+        if acc is None or depth > 60:
+            return
+        yield acc
+        for i in range(acc.childCount):
+            yield from walk(acc.getChildAtIndex(i), depth + 1)
+
+    for i in range(desktop.childCount):
+        app = desktop.getChildAtIndex(i)
+        if app is None or app.name != app_name:
+            continue
+        for acc in walk(app):
+            if acc.getRoleName() == 'push button' and (acc.name == button or acc.name.endswith(' ' + button)) \
+                    and acc.getState().contains(pyatspi.STATE_SHOWING):
+                return 0
+    return 1
 
 
 def _press(app_name, button, select_all=False):
@@ -398,6 +436,8 @@ def _press(app_name, button, select_all=False):
 
 
 if __name__ == '__main__':
+    if len(sys.argv) == 4 and sys.argv[1] == '--has':
+        sys.exit(_has(sys.argv[2], sys.argv[3]))
     if len(sys.argv) in (4, 5) and sys.argv[1] == '--press':
         sys.exit(_press(sys.argv[2], sys.argv[3], sys.argv[4:] == ['--select-all']))
     sys.exit('usage: wayland_session.py --press APP BUTTON [--select-all]')
