@@ -53,6 +53,9 @@ def windows_path(unix_path):
 class WineDesktop(Desktop):
     """A Desktop whose programs are Windows programs."""
 
+    # What the tests need besides Wine and the fonts.
+    inputs = (ZIP,)
+
     def __init__(self, **kw):
         kw.setdefault('accessibility', False)
         super().__init__(**kw)
@@ -60,7 +63,7 @@ class WineDesktop(Desktop):
     def __enter__(self):
         # Nothing here may be skipped: without the toolchain's output or Wine
         # the tests must fail, not pass by doing nothing.
-        for path in (ZIP, WINE, *FONTS):
+        for path in (*self.inputs, WINE, *FONTS):
             if not os.path.exists(path):
                 raise RuntimeError('missing %s (run scripts/build-windows.sh and scripts/deps.sh)' % path)
         super().__enter__()
