@@ -4,7 +4,8 @@
 #                            desktop only where there is no display
 #   scripts/deps.sh test     everything the tests, the Windows build and the
 #                            benchmarks need as well (test.sh)
-#   scripts/deps.sh windows  the Windows cross build alone (build-windows.sh)
+#   scripts/deps.sh windows  the Windows cross build alone (build-windows.sh,
+#                            build-installer.sh)
 # Idempotent: apt is asked only for packages that are not installed yet.
 set -euo pipefail
 purpose=${1:-test}
@@ -63,10 +64,11 @@ test_kwin=(
   plasma-wayland-protocols libwayland-dev
 )
 # Windows: MinGW cross compilers and zlib for MinGW; dpkg-dev to unpack
-# Debian's source packages of Qt and the libraries; the zip.
+# Debian's source packages of Qt and the libraries; the zip; NSIS for the
+# installer.
 windows=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
-  binutils-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev zip unzip nasm
+  binutils-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev zip unzip nasm nsis
 )
 # Wine, to run the Windows build's tests.
 test_wine=(wine64 fonts-wine)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Quick start, second command: installs what the tests need, builds, and runs
 # every test: unit and widget tests, the end-to-end tests on private X11 and
-# Wayland desktops, the Windows build under Wine, the unit and widget tests
+# Wayland desktops, the Windows build and its installer under Wine, the unit and widget tests
 # again under AddressSanitizer and UndefinedBehaviorSanitizer, a replay of the
 # fuzzing corpus, and the Debian package installed, run and removed.
 #
@@ -152,8 +152,13 @@ ctest_stage "X11 end-to-end" "$here/build" -L e2e -LE wayland -j1
 # desktop portal.
 ctest_stage "Wayland end-to-end" "$here/build" -L wayland -j1
 
-# The zip as a user unpacks it, under Wine on a virtual desktop.
-joined "Windows build" && unittest_stage Wine tests/e2e test_windows
+# The zip as a user unpacks it, under Wine on a virtual desktop; then the
+# installer made from it, installed, started and removed again.
+if joined "Windows build"; then
+  unittest_stage Wine tests/e2e test_windows
+  stage "Windows installer" nice -n 19 bash scripts/build-installer.sh &&
+    unittest_stage "Wine installer" tests/e2e test_windows_installer
+fi
 joined "sanitizer build" &&
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest_stage sanitizers "$here/build-asan" -L unit -j"$(nproc)"
