@@ -109,7 +109,7 @@ PY
 
 # background NAME COMMAND...: a compile-bound stage at the lowest priority,
 # beside the stages that wait on desktops; `joined NAME` waits for it and
-# counts it (its time is wall time beside the others).
+# counts it (its time is its wall time, from its start to its own end).
 declare -A bg_pid bg_start bg_log
 background() {
   local name=$1
@@ -117,17 +117,25 @@ background() {
   bg_log[$name]=$(mktemp)
   bg_start[$name]=$SECONDS
   echo "=== $name: started beside the next stages"
-  nice -n 19 "$@" >"${bg_log[$name]}" 2>&1 &
+  # The subshell's SECONDS keeps counting from the script's: the stage's
+  # own end, not the moment it is joined, is what its time reports.
+  (
+    nice -n 19 "$@" >"${bg_log[$name]}" 2>&1
+    rc=$?
+    echo "$SECONDS" >"${bg_log[$name]}.end"
+    exit "$rc"
+  ) &
   bg_pid[$name]=$!
 }
 joined() {
-  local name=$1 rc
+  local name=$1 rc end
   wait "${bg_pid[$name]}"
   rc=$?
+  end=$(cat "${bg_log[$name]}.end" 2>/dev/null || echo "$SECONDS")
   echo "=== $name: output"
   if ((rc != 0)); then tail -80 "${bg_log[$name]}"; else tail -5 "${bg_log[$name]}"; fi
-  rm -f "${bg_log[$name]}"
-  count "$name" "$rc" $((SECONDS - ${bg_start[$name]}))
+  rm -f "${bg_log[$name]}" "${bg_log[$name]}.end"
+  count "$name" "$rc" $((end - ${bg_start[$name]}))
   return "$rc"
 }
 
