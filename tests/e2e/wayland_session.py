@@ -362,9 +362,8 @@ def find_blocks(shot, colour):
     return (box[0], box[1], box[2] - box[0], box[3] - box[1])
 
 
-def _has(app_name, button):
-    """0 while the program called `app_name` shows a push button labelled
-    `button`, 1 once it shows none."""
+def _app_nodes(app_name):
+    """Every accessible of the programs called `app_name`, depth first."""
     import pyatspi
     desktop = pyatspi.Registry.getDesktop(0)
 
@@ -377,13 +376,21 @@ def _has(app_name, button):
 
     for i in range(desktop.childCount):
         app = desktop.getChildAtIndex(i)
-        if app is None or app.name != app_name:
-            continue
-        for acc in walk(app):
-            if acc.getRoleName() == 'push button' and (acc.name == button or acc.name.endswith(' ' + button)) \
-                    and acc.getState().contains(pyatspi.STATE_SHOWING):
-                return 0
-    return 1
+        if app is not None and app.name == app_name:
+            yield from walk(app)
+
+
+def _labelled(acc, button):
+    # GTK 4 names a button by its mnemonic and its label: "_Share Share".
+    return acc.getRoleName() == 'push button' and (acc.name == button or acc.name.endswith(' ' + button))
+
+
+def _has(app_name, button):
+    """0 while the program called `app_name` shows a push button labelled
+    `button`, 1 once it shows none."""
+    import pyatspi
+    return 0 if any(_labelled(acc, button) and acc.getState().contains(pyatspi.STATE_SHOWING)
+                    for acc in _app_nodes(app_name)) else 1
 
 
 def _press(app_name, button, select_all=False):
@@ -391,47 +398,29 @@ def _press(app_name, button, select_all=False):
     program called `app_name`, after selecting every row of its lists when
     asked (exit status 1 while there is no such button yet)."""
     import pyatspi
-    desktop = pyatspi.Registry.getDesktop(0)
-
-    def walk(acc, depth=0):
-        if acc is None or depth > 60:
-            return
-        yield acc
-        for i in range(acc.childCount):
-            yield from walk(acc.getChildAtIndex(i), depth + 1)
-
-    def labelled(acc):
-        # GTK 4 names a button by its mnemonic and its label: "_Share Share".
-        return acc.name == button or acc.name.endswith(' ' + button)
-
-    for i in range(desktop.childCount):
-        app = desktop.getChildAtIndex(i)
-        if app is None or app.name != app_name:
-            continue
-        nodes = list(walk(app))
-        if select_all:
-            to_click = []
-            for acc in nodes:
-                if acc.getRoleName() == 'list':
-                    acc.querySelection().selectAll()
-                elif acc.getRoleName() == 'list item' and acc.parent.getRoleName() != 'list' and \
-                        not (acc.childCount and acc.getChildAtIndex(0).name == 'New Virtual Output'):
-                    # Rows that take no selection through this interface
-                    # (Qt Quick's): the caller clicks them. KDE's chooser
-                    # offers to make a new, empty screen too: not a monitor.
-                    e = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-                    to_click.append([e.x + e.width // 2, e.y + e.height // 2])
-            if to_click:
-                print(json.dumps(to_click))
-                return 2
+    nodes = list(_app_nodes(app_name))
+    if select_all:
+        to_click = []
         for acc in nodes:
-            if acc.getRoleName() == 'push button' and labelled(acc) and \
-                    acc.getState().contains(pyatspi.STATE_SENSITIVE):
-                action = acc.queryAction()
-                for j in range(action.nActions):
-                    if action.getName(j).lower() in ('click', 'press', 'activate'):
-                        action.doAction(j)
-                        return 0
+            if acc.getRoleName() == 'list':
+                acc.querySelection().selectAll()
+            elif acc.getRoleName() == 'list item' and acc.parent.getRoleName() != 'list' and \
+                    not (acc.childCount and acc.getChildAtIndex(0).name == 'New Virtual Output'):
+                # Rows that take no selection through this interface
+                # (Qt Quick's): the caller clicks them. KDE's chooser
+                # offers to make a new, empty screen too: not a monitor.
+                e = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+                to_click.append([e.x + e.width // 2, e.y + e.height // 2])
+        if to_click:
+            print(json.dumps(to_click))
+            return 2
+    for acc in nodes:
+        if _labelled(acc, button) and acc.getState().contains(pyatspi.STATE_SENSITIVE):
+            action = acc.queryAction()
+            for j in range(action.nActions):
+                if action.getName(j).lower() in ('click', 'press', 'activate'):
+                    action.doAction(j)
+                    return 0
     return 1
 
 
