@@ -51,12 +51,15 @@ void 屏幕不可用_截图(截图环境 &e);
 // shrunk to 1x1 and hidden. Its position stays.
 void 重置选区(截图环境 &e);
 
-// Rubber band, on 窗口_截屏 (client coordinates equal screen coordinates).
+// Rubber band, on 窗口_截屏, in its client coordinates: screen coordinates
+// counted from the desktop's corner.
 void 窗口_截屏左键按下(截图环境 &e, QPoint pos);
 void 窗口_截屏鼠标移动(截图环境 &e);
 void 窗口_截屏左键放开(截图环境 &e);
-// Captures the pointer for 窗口_截屏 and answers its screen position.
+// Captures the pointer for 窗口_截屏 and answers its position there.
 QPoint 取拖动位置(截图环境 &e);
+// The pointer in 窗口_截屏's client coordinates.
+QPoint 窗口中的指针(截图环境 &e);
 // Copies onto 画板_截屏 the frozen pixels of the rectangle it covers.
 void 刷新选区(截图环境 &e);
 

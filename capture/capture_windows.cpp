@@ -71,10 +71,11 @@ void 窗口_全屏创建(截图环境 &e)
     }
     platform::Canvas *c = e.全屏.画板_全屏画板;
     // The whole desktop, every monitor, in device pixels: the windows' and
-    // canvases' positions are then the screen's own pixels at any scale.
-    const QSize screen = e.屏幕.size();
-    w->setDeviceGeometry(QRect(QPoint(0, 0), screen));
-    c->setPixelGeometry(QRect(QPoint(0, 0), screen));
+    // canvases' positions are then the screen's own pixels at any scale,
+    // counted from the desktop's corner.
+    const QRect desktop = e.屏幕.desktop();
+    w->setDeviceGeometry(desktop);
+    c->setPixelGeometry(QRect(QPoint(0, 0), desktop.size()));
     c->drawPicture(picture, 0, 0);
     picture = QImage();
 
@@ -101,7 +102,7 @@ void 窗口_截屏创建(截图环境 &e)
     // a window manager that refused it the focus would leave it beneath the
     // frozen screen, which then shows undimmed and takes no selection.
     overlay->activateWhenShown();
-    overlay->setDeviceGeometry(QRect(QPoint(0, 0), e.屏幕.size()));
+    overlay->setDeviceGeometry(e.屏幕.desktop());
     overlay->setBackdrop(e.全屏.画板_全屏画板->content());
     overlay->setOpacity255(200);
 }

@@ -40,7 +40,7 @@ void 窗口_截屏左键按下(截图环境 &e, QPoint pos)
     // has moved on since.
     const qreal scale = e.截屏.窗口_截屏 ? e.截屏.窗口_截屏->pixelScale() : 1.0;
     if (scale != 1.0) {
-        const QPoint 指针 = e.屏幕.pointer();
+        const QPoint 指针 = 窗口中的指针(e);
         if (qAbs(指针.x() - pos.x()) <= scale && qAbs(指针.y() - pos.y()) <= scale)
             pos = 指针;
     }
@@ -87,7 +87,12 @@ QPoint 取拖动位置(截图环境 &e)
     platform::Window *w = e.截屏.窗口_截屏;
     if (QWidget::mouseGrabber() != w)
         w->grabMouse();
-    return e.屏幕.pointer();
+    return 窗口中的指针(e);
+}
+
+QPoint 窗口中的指针(截图环境 &e)
+{
+    return e.屏幕.pointer() - e.屏幕.desktop().topLeft();
 }
 
 void 刷新选区(截图环境 &e)

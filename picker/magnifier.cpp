@@ -17,7 +17,7 @@ void 画放大图(platform::Canvas &画板, const platform::ScreenSource &屏幕
 {
     const QSize 画板大小 = 画板.size();
     const QPoint 偏移 = 放大图偏移(指针, 画板大小, 倍数);
-    const QRect 区域 = 可见屏幕区域(偏移, 画板大小, 屏幕.size(), 倍数);
+    const QRect 区域 = 可见屏幕区域(偏移, 画板大小, 屏幕.desktop(), 倍数);
     if (区域.isEmpty())
         return;
     // A few hundred pixels instead of the whole screen, twenty times a second.
@@ -35,8 +35,9 @@ void 画放大图_整屏(platform::Canvas &画板, const platform::ScreenSource 
 {
     const QImage 图 = 屏幕.grabAll();
     const QPoint 偏移 = 放大图偏移(指针, 画板.size(), 倍数);
-    const QSize 大小 = 放大图大小(屏幕.size(), 倍数);
-    画板.drawPicture(图, 偏移.x(), 偏移.y(), 大小.width(), 大小.height());
+    const QRect 桌面 = 屏幕.desktop();
+    const QSize 大小 = 放大图大小(桌面.size(), 倍数);
+    画板.drawPicture(图, 偏移.x() + 桌面.x() * 倍数, 偏移.y() + 桌面.y() * 倍数, 大小.width(), 大小.height());
 }
 
 void 设置标签背景色(QLabel &标签, 颜色值 c)

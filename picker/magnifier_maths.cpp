@@ -32,7 +32,7 @@ QSize 放大图大小(QSize 屏幕, int 倍数)
     return {截断(double(屏幕.width()) * 倍数), 截断(double(屏幕.height()) * 倍数)};
 }
 
-QRect 可见屏幕区域(QPoint 偏移, QSize 画板, QSize 屏幕, int 倍数)
+QRect 可见屏幕区域(QPoint 偏移, QSize 画板, QRect 屏幕, int 倍数)
 {
     if (倍数 <= 0 || 画板.isEmpty() || 屏幕.isEmpty())
         return {};
@@ -40,7 +40,7 @@ QRect 可见屏幕区域(QPoint 偏移, QSize 画板, QSize 屏幕, int 倍数)
     const QRect 够得着(QPoint(向下整除(0 - 偏移.x(), 倍数), 向下整除(0 - 偏移.y(), 倍数)),
                       QPoint(向下整除(画板.width() - 1 - 偏移.x(), 倍数),
                              向下整除(画板.height() - 1 - 偏移.y(), 倍数)));
-    return 够得着.intersected(QRect(QPoint(0, 0), 屏幕));
+    return 够得着.intersected(屏幕);
 }
 
 QPoint 取色点(QSize 画板)

@@ -25,7 +25,7 @@ QSize 放大图大小(QSize 屏幕, int 倍数);
 // screen sits at `偏移`, clipped to the screen. Drawing just these at
 // 偏移 + 倍数 × their position gives the canvas exactly what the enlarged whole
 // screen would. Empty when nothing of the screen reaches the canvas.
-QRect 可见屏幕区域(QPoint 偏移, QSize 画板, QSize 屏幕, int 倍数);
+QRect 可见屏幕区域(QPoint 偏移, QSize 画板, QRect 屏幕, int 倍数);
 
 // The canvas pixel the colour is read from (and the crosshair passes through).
 QPoint 取色点(QSize 画板);

@@ -19,18 +19,22 @@ public:
     virtual ~ScreenSource() = default;
     // Width and height of the whole screen.
     virtual QSize size() const = 0;
+    // The whole screen in screen coordinates: every monitor lies inside it.
+    // Its corner is (0, 0) except where a monitor lies left of or above the
+    // primary one and the system counts from the primary's corner (Windows).
+    virtual QRect desktop() const { return {QPoint(0, 0), size()}; }
     // The screen content of `region` (clipped to the screen), without the
     // pointer's image. A null image when nothing of it lies on the screen or
     // the server gave nothing.
     virtual QImage grab(const QRect &region) const = 0;
     // The whole screen as it is now. A source that receives the screen as a
     // stream waits here for a picture painted after this call.
-    virtual QImage grabAll() const { return grab(QRect(QPoint(0, 0), size())); }
+    virtual QImage grabAll() const { return grab(desktop()); }
     // Pointer position in screen coordinates.
     virtual QPoint pointer() const = 0;
     // The monitors showing parts of the screen, in the same coordinates. A
     // source that knows of none shows the whole screen on one.
-    virtual std::vector<QRect> monitors() const { return {QRect(QPoint(0, 0), size())}; }
+    virtual std::vector<QRect> monitors() const { return {desktop()}; }
 
     // The tools hold the screen while they need it: pick mode, and a capture
     // from its click to its end. A source whose watching shows on the desktop

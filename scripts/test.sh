@@ -85,13 +85,14 @@ PY
   return "$rc"
 }
 
-# unittest_stage NAME FOLDER MODULE: a Python unittest run, its tests counted.
+# unittest_stage NAME FOLDER MODULE...: a Python unittest run, its tests counted.
 unittest_stage() {
-  local name=$1 folder=$2 module=$3 t0=$SECONDS rc log p f
+  local name=$1 folder=$2 t0=$SECONDS rc log p f
+  shift 2
   echo "=== $name"
   log=$(mktemp)
   (cd "$folder" && QORVINEL_E2E_ARTIFACTS="$here/build/e2e-artifacts" PYTHONDONTWRITEBYTECODE=1 \
-    $py -m unittest -v "$module") 2>&1 | tee "$log"
+    $py -m unittest -v "$@") 2>&1 | tee "$log"
   rc=${PIPESTATUS[0]}
   read -r p f < <($py - "$log" <<'PY'
 import re, sys
@@ -163,7 +164,7 @@ ctest_stage "Wayland end-to-end" "$here/build" -L wayland -j1
 # The zip as a user unpacks it, under Wine on a virtual desktop; then the
 # installer made from it, installed, started and removed again.
 if joined "Windows build"; then
-  unittest_stage Wine tests/e2e test_windows
+  unittest_stage Wine tests/e2e test_windows test_windows_monitors
   stage "Windows installer" nice -n 19 bash scripts/build-installer.sh &&
     unittest_stage "Wine installer" tests/e2e test_windows_installer
 fi

@@ -1,16 +1,19 @@
 // Screen pixels and pointer position from the screen device context, in
-// physical pixels: Qt makes the process per-monitor DPI aware, so neither
-// GDI nor GetCursorPos scales coordinates behind our back. Only the region
-// asked for is copied.
+// physical pixels: the program is per-monitor DPI aware (its manifest says
+// so), so neither GDI nor GetCursorPos scales coordinates behind our back.
+// The screen is the virtual screen of every monitor, counted from the
+// primary monitor's corner, so monitors left of or above it have negative
+// coordinates. Only the region asked for is copied.
 #include "platform/screen.h"
 
 #include <QCursor>
-#include <QGuiApplication>
-#include <QScreen>
+#include <QRegion>
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace qorv::platform {
 namespace {
@@ -30,18 +33,36 @@ struct Bitmap {
     ~Bitmap() { if (bitmap) DeleteObject(bitmap); }
 };
 
+BOOL CALLBACK addMonitor(HMONITOR, HDC, LPRECT r, LPARAM list)
+{
+    reinterpret_cast<std::vector<QRect> *>(list)->emplace_back(QPoint(r->left, r->top),
+                                                                QPoint(r->right - 1, r->bottom - 1));
+    return TRUE;
+}
+
 class GdiScreen final : public ScreenSource
 {
 public:
-    QSize size() const override
+    QSize size() const override { return desktop().size(); }
+
+    QRect desktop() const override
     {
-        // The primary monitor: its top left corner is (0, 0) of the screen.
-        return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+        return {GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+                GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    }
+
+    std::vector<QRect> monitors() const override
+    {
+        std::vector<QRect> all;
+        EnumDisplayMonitors(nullptr, nullptr, addMonitor, reinterpret_cast<LPARAM>(&all));
+        if (all.empty())
+            return ScreenSource::monitors();
+        return all;
     }
 
     QImage grab(const QRect &region) const override
     {
-        const QRect r = region.intersected(QRect(QPoint(0, 0), size()));
+        const QRect r = region.intersected(desktop());
         if (r.isEmpty())
             return {};
         ScreenDC screen;
@@ -81,6 +102,7 @@ public:
             for (int x = 0; x < r.width(); ++x)
                 line[x] |= 0xff000000u;
         }
+        blackenGaps(out, r);
         return out;
     }
 
@@ -88,6 +110,27 @@ public:
     {
         POINT p{};
         return GetCursorPos(&p) ? QPoint(p.x, p.y) : QCursor::pos();
+    }
+
+private:
+    // Where monitors of different sizes leave parts of the virtual screen
+    // that none shows, what GDI hands back there is not defined: black, as
+    // nothing is shown there.
+    void blackenGaps(QImage &out, const QRect &r) const
+    {
+        QRegion gaps(r);
+        for (const QRect &m : monitors()) {
+            if (m.contains(r))
+                return; // the usual case: the region lies on one monitor
+            gaps -= m;
+        }
+        for (QRect g : gaps) {
+            g.translate(-r.topLeft());
+            for (int y = g.top(); y <= g.bottom(); ++y) {
+                auto *line = reinterpret_cast<quint32 *>(out.scanLine(y));
+                std::fill(line + g.left(), line + g.right() + 1, 0xff000000u);
+            }
+        }
     }
 };
 

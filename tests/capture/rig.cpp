@@ -127,7 +127,7 @@ void Rig::postRelease(QWidget *w, QPoint pos)
 void Rig::move(QPoint screenPos)
 {
     screen->pointerAt = screenPos;
-    send(overlay(), QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, screenPos);
+    send(overlay(), QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, screenPos - screen->origin);
 }
 
 void Rig::doubleClick(QWidget *w, QPoint pos)

@@ -27,12 +27,16 @@ public:
     int holds = 0; // holds not yet released
     // Runs inside every grab, as a source that learns of trouble then would.
     std::function<void()> duringGrab;
+    // The desktop's corner in screen coordinates: left of and above (0, 0)
+    // where a monitor lies left of or above the primary one.
+    QPoint origin;
     QSize size() const override { return picture.size(); }
+    QRect desktop() const override { return {origin, picture.size()}; }
     QImage grab(const QRect &r) const override
     {
         if (duringGrab)
             duringGrab();
-        return picture.copy(r);
+        return picture.copy(r.translated(-origin));
     }
     QPoint pointer() const override { return pointerAt; }
     void hold() override { ++holds; }

@@ -41,6 +41,7 @@ private slots:
     void dimmedLook();
     void rubberBand_data();
     void rubberBand();
+    void desktopLeftOfPrimary();
     void releaseWinsOverMove();
     void escDuringMove();
     void rightPressResets_data();
@@ -208,6 +209,21 @@ void CaptureFlowTest::rubberBand()
         QVERIFY(r.selection()->isVisible());
         QCOMPARE(r.selection()->geometry(), selection);
         QCOMPARE(r.selection()->content(), r.screen->picture.copy(selection));
+    }));
+}
+
+void CaptureFlowTest::desktopLeftOfPrimary()
+{
+    // Monitors left of and above the primary one: the screen counts from
+    // (-120, -40), the capture windows' pixels from their own corner.
+    Rig r;
+    r.screen->origin = QPoint(-120, -40);
+    QVERIFY(r.capture([&] {
+        r.press(r.overlay(), Qt::LeftButton, QPoint(100, 100));
+        r.move(QPoint(30, 90));
+        r.release(r.overlay(), Qt::LeftButton, QPoint(5, 5));
+        QCOMPARE(r.selection()->geometry(), QRect(100, 100, 50, 30));
+        QCOMPARE(r.selection()->content(), r.screen->picture.copy(QRect(100, 100, 50, 30)));
     }));
 }
 

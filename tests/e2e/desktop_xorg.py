@@ -70,10 +70,12 @@ class MonitorsDesktop(Desktop):
     """`with MonitorsDesktop('side-by-side') as d:` -- d.monitors lists the
     monitors, d.width x d.height is the whole desktop."""
 
-    def __init__(self, arrangement, resources=None, **kwargs):
+    def __init__(self, arrangement, resources=None, outputs=False, **kwargs):
         # `resources`: X resources such as "Xft.dpi: 144", loaded before any
-        # program starts.
-        self.arrangement, self.resources = arrangement, resources
+        # program starts. `outputs`: every monitor on an output of its own
+        # instead of one output cut into monitors, for clients (Wine) that
+        # count outputs rather than RandR monitors.
+        self.arrangement, self.resources, self.outputs = arrangement, resources, outputs
         self.monitors = ARRANGEMENTS[arrangement]
         width, height = bounds(self.monitors)
         super().__init__(width=width, height=height, **kwargs)
@@ -96,6 +98,8 @@ class MonitorsDesktop(Desktop):
         subprocess.run(['xrandr', *args], env=self.env, check=True, capture_output=True, timeout=30)
 
     def _arrange(self):
+        if self.outputs:
+            return self._arrange_outputs()
         out = subprocess.run(['xrandr'], env=self.env, capture_output=True, text=True, check=True).stdout
         output = next(line.split()[0] for line in out.splitlines() if ' connected' in line)
         mode = 'qorv%dx%d' % (self.width, self.height)
@@ -107,6 +111,27 @@ class MonitorsDesktop(Desktop):
         for i, (x, y, w, h) in enumerate(self.monitors):
             geometry = '%d/%dx%d/%d+%d+%d' % (w, w * 254 // 960, h, h * 254 // 960, x, y)
             self._xrandr('--setmonitor', 'Q%d' % i, geometry, output if i == 0 else 'none')
+
+        def listed():
+            lines = subprocess.run(['xrandr', '--listmonitors'], env=self.env, capture_output=True,
+                                   text=True).stdout.splitlines()
+            return len(lines) == len(self.monitors) + 1
+        wait_for(listed, 10, what='monitors')
+
+    def _arrange_outputs(self):
+        # Xorg's dummy driver offers DUMMY0...DUMMY15; the first monitor's
+        # output is the primary one.
+        args, made = ['--fb', '%dx%d' % (self.width, self.height)], set()
+        for i, (x, y, w, h) in enumerate(self.monitors):
+            mode = 'qorv%dx%d' % (w, h)
+            if mode not in made:
+                self._xrandr('--newmode', mode, *modeline(w, h))
+                made.add(mode)
+            self._xrandr('--addmode', 'DUMMY%d' % i, mode)
+            args += ['--output', 'DUMMY%d' % i, '--mode', mode, '--pos', '%dx%d' % (x, y)]
+            if i == 0:
+                args.append('--primary')
+        self._xrandr(*args)
 
         def listed():
             lines = subprocess.run(['xrandr', '--listmonitors'], env=self.env, capture_output=True,

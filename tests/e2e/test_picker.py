@@ -31,7 +31,7 @@ def hex_text(rgb):
     return '#%X' % (b << 16 | g << 8 | r)
 
 
-def magnifier_faults(shot, canvas, pointer, scale=1):
+def magnifier_faults(shot, canvas, pointer, scale=1, colour=colour_at):
     """Canvas pixels of the screenshot that are not what the magnifier must
     show: each screen pixel a 5 x 5 block (times the scale factor) with the
     pointer's pixel at the centre, and the grey crosshair through it. The
@@ -47,7 +47,7 @@ def magnifier_faults(shot, canvas, pointer, scale=1):
             if lu == mid_x or lv == mid_y:
                 want = GREY
             else:
-                want = colour_at(px + (lu - mid_x) // 5, py + (lv - mid_y) // 5)
+                want = colour(px + (lu - mid_x) // 5, py + (lv - mid_y) // 5)
             got = shot.getpixel((cx + u, cy + v))
             if got != want:
                 faults.append(((u, v), got, want))

@@ -14,6 +14,7 @@ import tempfile
 import time
 import zipfile
 
+from desktop_xorg import MonitorsDesktop
 from harness import REPO, App, Desktop, wait_for
 
 WINE = '/usr/lib/wine/wine64'
@@ -125,3 +126,16 @@ class WineDesktop(Desktop):
             return False
         wait_for(active, 10, interval=0.3, what='window %d active' % win)
         self.xdotool('key', '--clearmodifiers', *keys)
+
+
+class WineMonitorsDesktop(WineDesktop, MonitorsDesktop):
+    """Windows programs on a desktop of several monitors, each on a RandR
+    output of its own (Wine counts outputs). Windows counts the screen from
+    the primary monitor's corner: `to_windows` turns X positions into its."""
+
+    def __init__(self, arrangement, **kw):
+        super().__init__(arrangement=arrangement, outputs=True, **kw)
+
+    def to_windows(self, x, y):
+        px, py = self.monitors[0][:2]
+        return x - px, y - py

@@ -68,20 +68,30 @@ void MagnifierTest::offsets_data()
     QTest::addColumn<QSize>("canvas");
     QTest::addColumn<QPoint>("offset");
     QTest::addColumn<QRect>("reaching");
+    QTest::addColumn<QRect>("desktop");
 
     const QSize laid(152, 104);
+    const QRect screen(0, 0, 1920, 1080);
     // Columns x-16..x+15 and rows y-11..y+10 reach the laid-out canvas.
-    QTest::newRow("x=15 leaves column 0 bare") << QPoint(15, 500) << laid << QPoint(1, -2448) << QRect(0, 489, 31, 22);
-    QTest::newRow("x=16 covers") << QPoint(16, 500) << laid << QPoint(-4, -2448) << QRect(0, 489, 32, 22);
-    QTest::newRow("y=10 leaves row 0 bare") << QPoint(500, 10) << laid << QPoint(-2424, 2) << QRect(484, 0, 32, 21);
-    QTest::newRow("y=11 covers") << QPoint(500, 11) << laid << QPoint(-2424, -3) << QRect(484, 0, 32, 22);
-    QTest::newRow("origin") << QPoint(0, 0) << laid << QPoint(76, 52) << QRect(0, 0, 16, 11);
-    QTest::newRow("last pixel") << QPoint(1919, 1079) << laid << QPoint(-9519, -5343) << QRect(1903, 1068, 17, 12);
+    QTest::newRow("x=15 leaves column 0 bare") << QPoint(15, 500) << laid << QPoint(1, -2448) << QRect(0, 489, 31, 22) << screen;
+    QTest::newRow("x=16 covers") << QPoint(16, 500) << laid << QPoint(-4, -2448) << QRect(0, 489, 32, 22) << screen;
+    QTest::newRow("y=10 leaves row 0 bare") << QPoint(500, 10) << laid << QPoint(-2424, 2) << QRect(484, 0, 32, 21) << screen;
+    QTest::newRow("y=11 covers") << QPoint(500, 11) << laid << QPoint(-2424, -3) << QRect(484, 0, 32, 22) << screen;
+    QTest::newRow("origin") << QPoint(0, 0) << laid << QPoint(76, 52) << QRect(0, 0, 16, 11) << screen;
+    QTest::newRow("last pixel") << QPoint(1919, 1079) << laid << QPoint(-9519, -5343) << QRect(1903, 1068, 17, 12) << screen;
     // A half truncated toward zero: one more than the floor when negative.
     QTest::newRow("odd width 153, x=100") << QPoint(100, 50) << QSize(153, 104) << QPoint(-423, -198)
-                                          << QRect(84, 39, 32, 22);
+                                          << QRect(84, 39, 32, 22) << screen;
     QTest::newRow("odd width 153, x=15") << QPoint(15, 50) << QSize(153, 104) << QPoint(1, -198)
-                                         << QRect(0, 39, 31, 22);
+                                         << QRect(0, 39, 31, 22) << screen;
+    // A monitor left of the primary one: the desktop's edge is at x = -1280,
+    // and the magnifier clips there as it does at x = 0.
+    const QRect left(-1280, 0, 3200, 1080);
+    QTest::newRow("x=-1265 leaves the desktop's first column bare") << QPoint(-1265, 500) << laid
+                                                                     << QPoint(6401, -2448)
+                                                                     << QRect(-1280, 489, 31, 22) << left;
+    QTest::newRow("x=-1264 covers") << QPoint(-1264, 500) << laid << QPoint(6396, -2448)
+                                    << QRect(-1280, 489, 32, 22) << left;
 }
 
 void MagnifierTest::offsets()
@@ -91,7 +101,8 @@ void MagnifierTest::offsets()
     QFETCH(QPoint, offset);
     QFETCH(QRect, reaching);
     QCOMPARE(放大图偏移(pointer, canvas, 5), offset);
-    QCOMPARE(可见屏幕区域(offset, canvas, {1920, 1080}, 5), reaching);
+    QFETCH(QRect, desktop);
+    QCOMPARE(可见屏幕区域(offset, canvas, desktop, 5), reaching);
 }
 
 void MagnifierTest::tick_data()
