@@ -164,7 +164,7 @@ ctest_stage "Wayland end-to-end" "$here/build" -L wayland -j1
 # The zip as a user unpacks it, under Wine on a virtual desktop; then the
 # installer made from it, installed, started and removed again.
 if joined "Windows build"; then
-  unittest_stage Wine tests/e2e test_windows test_windows_monitors
+  unittest_stage Wine tests/e2e test_windows test_windows_displays
   stage "Windows installer" nice -n 19 bash scripts/build-installer.sh &&
     unittest_stage "Wine installer" tests/e2e test_windows_installer
 fi

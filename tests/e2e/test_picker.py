@@ -31,26 +31,31 @@ def hex_text(rgb):
     return '#%X' % (b << 16 | g << 8 | r)
 
 
-def magnifier_faults(shot, canvas, pointer, scale=1, colour=colour_at):
+def magnifier_faults(shot, canvas, pointer, scale=1, colour=colour_at, slack=0):
     """Canvas pixels of the screenshot that are not what the magnifier must
     show: each screen pixel a 5 x 5 block (times the scale factor) with the
     pointer's pixel at the centre, and the grey crosshair through it. The
-    canvas's border, drawn over the content, is left out."""
+    canvas's border, drawn over the content, is left out. `slack`: device
+    pixels a block's edge may lie off, where a fractional scale factor must
+    round them."""
     cx, cy, cw, ch = canvas
     px, py = pointer
     mid_x, mid_y = CANVAS_W // 2, CANVAS_H // 2
+
+    def want(u, v):
+        lu, lv = int(u // scale), int(v // scale)  # the canvas's own pixel
+        if lu == mid_x or lv == mid_y:
+            return GREY
+        return colour(px + (lu - mid_x) // 5, py + (lv - mid_y) // 5)
+
     faults = []
-    edge = 2 * scale
+    edge = int(round(2 * scale))
+    near = range(-slack, slack + 1)
     for v in range(edge, ch - edge):
         for u in range(edge, cw - edge):
-            lu, lv = u // scale, v // scale  # the canvas's own pixel
-            if lu == mid_x or lv == mid_y:
-                want = GREY
-            else:
-                want = colour(px + (lu - mid_x) // 5, py + (lv - mid_y) // 5)
             got = shot.getpixel((cx + u, cy + v))
-            if got != want:
-                faults.append(((u, v), got, want))
+            if all(got != want(u + du, v + dv) for du in near for dv in near):
+                faults.append(((u, v), got, want(u, v)))
     return faults
 
 

@@ -4,16 +4,14 @@ saved through the dialog, conversions, where the skin is found, and a file
 another program holds. Checked by what the X server shows and the files
 written."""
 import os
-import shutil
 import subprocess
-import tempfile
 import time
 import unittest
 
 from PIL import Image
 
 from harness import ARTIFACTS, wait_for
-from test_capture import PATTERN, bmp_header, expected_screen
+from test_capture import PATTERN, bmp_header, dimmed, expected_screen
 from test_picker import BACKGROUND as PICK_BACKGROUND, RECTS as PICK_RECTS, magnifier_faults
 from wine import WineDesktop, windows_path
 
@@ -25,20 +23,21 @@ TABS = {'取色': 0, '截图': 1, '转换': 2, '关于': 3}
 PAGE = (10, 30)  # a page's top left corner in the client area
 
 
-def page_point(d, win, x, y):
-    """Screen position of point (x, y) of the current page."""
+def page_point(d, win, x, y, scale=1):
+    """Screen position of point (x, y) of the current page; `scale`: Windows'
+    display scaling, by which the layout grows."""
     cx, cy, _, _ = d.geometry(win)
-    return cx + PAGE[0] + x, cy + PAGE[1] + y
+    return cx + round((PAGE[0] + x) * scale), cy + round((PAGE[1] + y) * scale)
 
 
-def click_page(d, win, x, y):
-    d.click(*page_point(d, win, x, y))
+def click_page(d, win, x, y, scale=1):
+    d.click(*page_point(d, win, x, y, scale))
 
 
-def open_tab(d, win, name):
+def open_tab(d, win, name, scale=1):
     # Tabs of two Chinese characters, side by side from the tab widget's left edge.
     cx, cy, _, _ = d.geometry(win)
-    d.click(cx + 8 + 20 + 38 * TABS[name], cy + 6 + 10)
+    d.click(cx + round((28 + 38 * TABS[name]) * scale), cy + round(16 * scale))
     time.sleep(0.4)
 
 
@@ -242,12 +241,22 @@ class WindowsAltATakenTest(unittest.TestCase):
                 holder.wait()
 
 
+def start_capture(d, app, scale=1):
+    """Opens a capture over PATTERN; returns once the frozen screen shows
+    dimmed and the selection window has the keyboard."""
+    open_tab(d, app.main_window, '截图', scale)
+    click_page(d, app.main_window, 29 + 68, 42 + 68, scale)
+    wait_for(lambda: not d.is_viewable(app.main_window), 10, what='main window hidden')
+    wait_for(lambda: d.pixel(420, 420) == dimmed((250, 250, 250)), 10, what='frozen screen dimmed')
+    def covering_window_active():
+        w = d.active_window()
+        return w is not None and d.geometry(w) == (0, 0, d.width, d.height)
+    wait_for(covering_window_active, 10, what='selection window active')
+
+
 class WindowsCaptureTest(unittest.TestCase):
     def start_capture(self, d, app):
-        open_tab(d, app.main_window, '截图')
-        click_page(d, app.main_window, 29 + 68, 42 + 68)
-        wait_for(lambda: not d.is_viewable(app.main_window), 10, what='main window hidden')
-        time.sleep(1)
+        start_capture(d, app)
 
     def select(self, d, start, end):
         d.move(*start)

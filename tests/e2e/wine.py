@@ -25,6 +25,7 @@ FONTS = ['/usr/share/wine/fonts/tahoma.ttf', '/usr/share/wine/fonts/tahomabd.ttf
 
 
 _prefix = None
+_prefix_dpi = 96
 
 
 def _shared_prefix(env):
@@ -57,8 +58,11 @@ class WineDesktop(Desktop):
     # What the tests need besides Wine and the fonts.
     inputs = (ZIP,)
 
-    def __init__(self, **kw):
+    def __init__(self, dpi=96, **kw):
+        # `dpi`: Windows' display scaling for the desktop's programs, as
+        # LogPixels (96 = 100%, 120 = 125%, 144 = 150%, 192 = 200%).
         kw.setdefault('accessibility', False)
+        self.dpi = dpi
         super().__init__(**kw)
 
     def __enter__(self):
@@ -89,6 +93,20 @@ class WineDesktop(Desktop):
         # No offer to download Mono or Gecko while the prefix is made.
         self.env['WINEDLLOVERRIDES'] = 'mscoree,mshtml='
         self.env['WINEPREFIX'] = _shared_prefix(self.env)
+        self._set_dpi()
+
+    def _set_dpi(self):
+        """The prefix is shared by the run's desktops: its scaling is set
+        anew whenever a desktop wants another one. Wine reads it when its
+        server starts, and none runs between desktops."""
+        global _prefix_dpi
+        if self.dpi == _prefix_dpi:
+            return
+        subprocess.run([WINE, 'reg', 'add', r'HKCU\Control Panel\Desktop', '/v', 'LogPixels', '/t', 'REG_DWORD',
+                        '/d', str(self.dpi), '/f'], env=self.env, capture_output=True, timeout=120, check=True)
+        subprocess.run([WINESERVER, '-k'], env=self.env, capture_output=True, timeout=30)
+        subprocess.run([WINESERVER, '-w'], env=self.env, capture_output=True, timeout=60)
+        _prefix_dpi = self.dpi
 
     def _unpack(self):
         with zipfile.ZipFile(ZIP) as z:

@@ -1,0 +1,148 @@
+"""The Windows build on the displays its users have, under Wine: two
+monitors, where the picker reads the monitor the pointer is on (also one
+left of the primary, at negative coordinates) and Alt+A centres the window
+on that monitor; and display scaling of 125, 150 and 200%, where the window
+grows with the scaling, lands on the screen's corners exactly, and the
+picker and the capture work in physical pixels."""
+import os
+import unittest
+
+from PIL import Image
+
+from harness import wait_for
+from test_capture import BACKGROUND, PATTERN, expected_screen
+from test_desktops import ACROSS, WINDOW, edge_pattern
+from test_picker import BACKGROUND as PICK_BACKGROUND, CANVAS_H, CANVAS_W, GREY, RECTS as PICK_RECTS
+from test_picker import colour_at, magnifier_faults
+from test_windows import (answer, click_page, dismiss, new_window, outer_rect, page_point, start_capture,
+                          swatch_page_origin)
+from wine import WineDesktop, WineMonitorsDesktop, windows_path
+
+# Per arrangement: a point on the monitor that is not the primary one (X
+# coordinates) and the colour the edge pattern has there.
+PICK = {
+    'side-by-side': ((1935, 121), (40, 40, 200)),
+    'left-of-primary': ((1265, 321), (200, 40, 40)),
+}
+
+
+class WindowsMonitorsTest(unittest.TestCase):
+    def test_pick_and_place_on_the_other_monitor(self):
+        for arrangement, (pointer, colour) in PICK.items():
+            with self.subTest(arrangement=arrangement), WineMonitorsDesktop(arrangement) as d:
+                selection, edge, _ = ACROSS[arrangement]
+                pattern = edge_pattern(selection, edge)
+                screen = expected_screen(d.width, d.height, pattern)
+                d.colour_window(pattern, background=BACKGROUND)
+                app = d.start_windows_program()
+                w = app.main_window
+                self.pick_and_place(d, w, arrangement, pointer, colour, screen)
+                d.send_key(w, 'Escape')
+                self.assertEqual(app.wait_exit(15), 0)
+
+    def pick_and_place(self, d, w, arrangement, pointer, colour, screen):
+        click_page(d, w, 41 + 56, 183 + 16)  # 开始取色
+        d.move(*pointer)
+        wait_for(lambda: d.window_name(w) == 'X:%d Y:%d' % d.to_windows(*pointer), 10, what='title')
+        sx, sy = page_point(d, w, 145, 119)
+        wait_for(lambda: d.pixel(sx + 12, sy + 12) == colour, 5, what='swatch %s' % (colour,))
+        shot = d.screenshot('windows-monitors-%s-pick.png' % arrangement)
+        px, py = swatch_page_origin(shot, (sx, sy), colour)
+        faults = magnifier_faults(shot, (px + 21, py + 9, 152, 104), pointer,
+                                  colour=lambda x, y: screen.getpixel((x, y)))
+        self.assertEqual(faults[:5], [], '%d magnifier pixels wrong' % len(faults))
+        # Alt+A with the pointer there: centred on that monitor.
+        d.send_key(w, 'alt+a')
+        mx, my, mw, mh = d.monitor_at(*pointer)
+        centred = d.to_windows(mx + (mw - WINDOW[0]) // 2, my + (mh - WINDOW[1]) // 2)
+        wait_for(lambda: outer_rect(d, d.window_name(w))[:2] == centred, 10, what='window centred')
+
+
+
+def crosshair(shot, guess, reach=12):
+    """Where the magnifier's grey crosshair lines cross, near `guess`: the
+    first column and row of grey running through the box around it."""
+    gx, gy = guess
+    box = range(-reach, reach + 1)
+    column = next(x for x in (gx + i for i in box)
+                  if all(shot.getpixel((x, gy + j)) == GREY for j in range(-3, 4)))
+    row = next(y for y in (gy + i for i in box)
+               if all(shot.getpixel((gx + j, y)) == GREY for j in range(-3, 4) if gx + j != column))
+    return column, row
+
+
+class WindowsScalingTest(unittest.TestCase):
+    def test_window_picker_and_capture_at_each_scaling(self):
+        for dpi in (120, 144, 192):
+            with self.subTest(dpi=dpi), WineDesktop(dpi=dpi) as d:
+                s = dpi / 96
+                d.colour_window(PICK_RECTS + PATTERN, background=PICK_BACKGROUND)
+                app = d.start_windows_program()
+                w = app.main_window
+                # The layout in Windows' logical units: the window grows.
+                size = (int(WINDOW[0] * s + 0.5), int(WINDOW[1] * s + 0.5))
+                self.assertEqual(outer_rect(d, 'Qorvinel')[2:], size)
+                self.pick(d, w, dpi, s, size)
+                d.send_key(w, 'alt+a')
+                wait_for(lambda: outer_rect(d, d.window_name(w))[:2] == ((d.width - size[0]) // 2,
+                                                                         (d.height - size[1]) // 2),
+                         10, what='window centred')
+                self.capture(d, app, dpi, s)
+                d.send_key(w, 'Escape')
+                self.assertEqual(app.wait_exit(15), 0)
+
+    def pick(self, d, w, dpi, s, size):
+        click_page(d, w, 41 + 56, 183 + 16, s)  # 开始取色
+        # The window's corners land on the screen's exactly: top left, then
+        # top right once the pointer comes over it.
+        wait_for(lambda: outer_rect(d, d.window_name(w))[:2] == (0, 0), 10, what='window parked top left')
+        # Two moves: Wine hands a window the first move over it as the
+        # pointer's arrival only.
+        d.move(size[0] // 2, size[1] // 2)
+        d.move(size[0] // 2 + 10, size[1] // 2 + 10)
+        wait_for(lambda: outer_rect(d, d.window_name(w)) == (d.width - size[0], 0, *size), 10,
+                 what='window in the top right corner')
+        # Single-pixel checks, a block one pixel off shows; far enough from
+        # the window, which the magnifier would show too.
+        pointer = (820, 330)
+        d.move(*pointer)
+        wait_for(lambda: d.window_name(w) == 'X:%d Y:%d' % pointer, 10, what='title in physical pixels')
+        sx, sy = page_point(d, w, 145 + 12, 119 + 12, s)
+        wait_for(lambda: d.pixel(sx, sy) == colour_at(*pointer), 5, what='swatch')
+        shot = d.screenshot('windows-scaled-%d-pick.png' % dpi)
+        cx, cy = crosshair(shot, page_point(d, w, 21 + CANVAS_W // 2, 9 + CANVAS_H // 2, s))
+        canvas_w, canvas_h = round(CANVAS_W * s), round(CANVAS_H * s)
+        # The canvas's corner from the crosshair, within the pixel a
+        # fractional scaling may round either way.
+        candidates = [(cx - int(CANVAS_W // 2 * s) + i, cy - int(CANVAS_H // 2 * s) + j)
+                      for i in (-1, 0, 1) for j in (-1, 0, 1)]
+        faults = min((magnifier_faults(shot, (x, y, canvas_w, canvas_h), pointer, scale=s, slack=1)
+                      for x, y in candidates), key=len)
+        self.assertEqual(faults[:5], [], '%d magnifier pixels wrong' % len(faults))
+
+    def capture(self, d, app, dpi, s):
+        start_capture(d, app, s)
+        known = set(d.find_windows())
+        # Odd physical positions, which no logical position names at 150%.
+        start, end = (101, 97), (151, 128)
+        d.move(*start)
+        d.xdotool('mousedown', 1)
+        for i in range(1, 9):
+            d.move(start[0] + (end[0] - start[0]) * i // 8, start[1] + (end[1] - start[1]) * i // 8)
+        d.xdotool('mouseup', 1)
+        dismiss(d, new_window(d, known), 'windows-scaled-%d-released.png' % dpi)
+        d.click(125, 115, repeat=2)
+        dialog = d.wait_window('请选择图片保存位置')
+        path = os.path.join(d.tmp, 'scaled-%d' % dpi)
+        known = set(d.find_windows())
+        answer(d, dialog, windows_path(path))  # the dialog adds ".bmp"
+        dismiss(d, new_window(d, known))
+        wait_for(lambda: d.is_viewable(app.main_window), 10, what='main window back')
+        want = expected_screen(d.width, d.height, PICK_RECTS + PATTERN).crop((*start, *end))
+        with Image.open(path + '.bmp') as got:
+            self.assertEqual(got.size, want.size)
+            self.assertEqual(list(got.convert('RGB').getdata()), list(want.getdata()))
+
+
+if __name__ == '__main__':
+    unittest.main()
