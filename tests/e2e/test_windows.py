@@ -35,10 +35,26 @@ def click_page(d, win, x, y, scale=1):
 
 
 def open_tab(d, win, name, scale=1):
+    """Clicks the tab. A click on the page after it reaches the program
+    after this one, so the page is current by then; a test that looks at the
+    page waits for it to be painted (see settled_look)."""
     # Tabs of two Chinese characters, side by side from the tab widget's left edge.
     cx, cy, _, _ = d.geometry(win)
     d.click(cx + round((28 + 38 * TABS[name]) * scale), cy + round(16 * scale))
-    time.sleep(0.4)
+
+
+def settled_look(d, box, unlike=None, timeout=10):
+    """The screen's picture of `box` (x, y, w, h) once it differs from
+    `unlike` and two readings in a row agree: the program has painted."""
+    x, y, w, h = box
+    last = [None]
+
+    def settled():
+        now = d.screenshot().crop((x, y, x + w, y + h))
+        same = last[0] is not None and now.tobytes() == last[0].tobytes()
+        last[0] = now
+        return now if same and (unlike is None or now.tobytes() != unlike.tobytes()) else None
+    return wait_for(settled, timeout, interval=0.1, what='window painted')
 
 
 def swatch_page_origin(shot, guess, colour, reach=6):
@@ -104,7 +120,7 @@ int wmain(int argc, wchar_t **argv)
 def answer(d, win, text):
     """Types into the dialog's focused entry and confirms."""
     d.activate(win)
-    time.sleep(0.3)
+    wait_for(lambda: d.active_window() == win, 10, what='dialog active')
     d.xdotool('key', '--clearmodifiers', 'ctrl+a')
     d.type_text(text)
     d.xdotool('key', '--clearmodifiers', 'Return')
@@ -125,10 +141,13 @@ class WindowsMainWindowTest(unittest.TestCase):
             self.assertEqual(outer_rect(d, 'Qorvinel')[2:], (220, 291))
             self.assertIn('_NET_WM_STATE_ABOVE', d.net_wm_state(w))
             x, y, fw, fh = d.frame_geometry(w)
-            pages = {}
+            pages, shown = {}, settled_look(d, (x, y, fw, fh))
             for name in TABS:
                 open_tab(d, w, name)
-                pages[name] = d.screenshot().crop((x, y, x + fw, y + fh))
+                # The first tab is the one shown at the start.
+                if name != next(iter(TABS)):
+                    shown = settled_look(d, (x, y, fw, fh), unlike=shown)
+                pages[name] = shown
                 pages[name].save(os.path.join(ARTIFACTS, 'windows-page-%s.png' % name))
             # Four different pages, each with more than a background on it.
             self.assertEqual(len({p.tobytes() for p in pages.values()}), 4)

@@ -11,7 +11,6 @@ import os
 import shutil
 import subprocess
 import tempfile
-import time
 import zipfile
 
 from desktop_xorg import MonitorsDesktop
@@ -124,7 +123,7 @@ class WineDesktop(Desktop):
             # Wine's first start in a prefix loads its fonts: allow for it.
             app.main_window = wait_for(lambda: self._visible_window('Qorvinel'), 60, what='main window')
             wait_for(lambda: self.frame_geometry(app.main_window)[2] > 1, 10, what='framed main window')
-            time.sleep(0.5)
+            wait_for(lambda: self.active_window() == app.main_window, 10, what='main window active')
         return app
 
     def windows_named(self, name):
