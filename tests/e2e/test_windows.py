@@ -257,7 +257,10 @@ class WindowsCommandTest(unittest.TestCase):
                                       capture_output=True, text=True, timeout=120)
             r = command('pick')
             self.assertEqual(r.returncode, 0, r.stderr)
-            wait_for(lambda: outer_rect(d, d.window_name(w))[:2] == (0, 0), 10, what='window parked top left')
+            # The title changes with the first tick: a name read just before
+            # may be gone when the window is looked up by it.
+            wait_for(lambda: (outer_rect(d, d.window_name(w)) or (None, None))[:2] == (0, 0), 10,
+                     what='window parked top left')
             d.move(430, 330)
             wait_for(lambda: d.window_name(w) == 'X:430 Y:330', 10, what='picking')
             sx, sy = page_point(d, w, 145, 119)
