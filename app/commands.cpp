@@ -93,18 +93,17 @@ QString 执行命令(主界面 &ui, 命令 c)
     }
     if (busy)
         return QStringLiteral("Qorvinel 正在截图或有对话框未关闭，请先完成它");
+    // Queued, so that the process that asked has its answer first: a
+    // capture holds its own event loop until it ends, and pick mode may wait
+    // for the desktop's picture (or for the person to allow it).
     if (c == 命令::取色) {
         // The picker's page shows the magnifier; the focus lets Alt+A reach
         // us where the desktop hands it only to the focused window.
         ui.选择夹_转换->setCurrentWidget(ui.取色.按钮_开始->parentWidget());
         platform::requestActivation(main);
-        ui.取色.按钮_开始->click();
-    } else {
-        // Queued: a capture holds its own event loop until it ends, and the
-        // process that asked waits only for the answer.
-        QPushButton *button = ui.截图.按钮_截图;
-        QTimer::singleShot(0, button, [button] { button->click(); });
     }
+    QPushButton *button = c == 命令::取色 ? ui.取色.按钮_开始 : ui.截图.按钮_截图;
+    QTimer::singleShot(0, button, [button] { button->click(); });
     return {};
 }
 
