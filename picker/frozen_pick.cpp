@@ -2,6 +2,7 @@
 
 #include "platform/canvas.h"
 #include "platform/window.h"
+#include "platform/window_effects.h"
 
 #include <QPushButton>
 
@@ -22,9 +23,12 @@ bool 冻结屏幕(platform::ScreenSource &屏幕, 取色控件 &c)
     画板->setPixelGeometry(全屏);
     画板->drawPicture(图, 0, 0);
     s->画面 = std::make_unique<platform::FrozenScreen>(std::move(图), 屏幕);
-    // Once the picture is on the screen, the main window comes above it and
+    // The main window stays above the picture (a tiling desktop may make a
+    // window that fills the screen a full-screen one, over every other but
+    // its own transients). Once the picture is on the screen the main window
     // takes the keyboard: Alt+A and Esc then reach us wherever the desktop
     // hands keys only to the focused window.
+    platform::keepAbove(c.窗口_主界面, w);
     w->activateWhenShown(c.窗口_主界面);
     w->show();
     c.静止 = std::move(s);
@@ -35,6 +39,7 @@ void 解除冻结(取色控件 &c)
 {
     if (!c.静止)
         return;
+    platform::keepAbove(c.窗口_主界面, nullptr);
     if (platform::Window *w = c.静止->窗口.窗口_静止画面)
         w->destroyWindow();
     c.静止.reset();
