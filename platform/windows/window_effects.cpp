@@ -24,7 +24,7 @@ void keepAbove(QWidget *window, QWidget *below)
     // An owned window stays above its owner.
     if (window)
         SetWindowLongPtrW(reinterpret_cast<HWND>(window->winId()), GWLP_HWNDPARENT,
-                          below ? reinterpret_cast<LONG_PTR>(below->winId()) : 0);
+                          below ? static_cast<LONG_PTR>(below->winId()) : 0);
 }
 
 bool requestActivation(QWidget *window)
