@@ -65,6 +65,21 @@ void 绑定取色(程序值 &值, 服务 &服务, 主界面 &ui)
             热键不可用(值, c);
     });
     w->setEscHandler([&] { return 主界面按Esc(值, *服务.屏幕, c); });
+    // The still picture's window: a left click keeps the colour shown and
+    // ends pick mode as Alt+A does; so does Esc.
+    c.建立静止窗口 = [&] {
+        静止窗口控件 s = 建立静止窗口();
+        platform::Window *sw = s.窗口_静止画面;
+        QObject::connect(sw, &platform::Window::buttonPressed, sw, [&](Qt::MouseButton b, QPoint) {
+            if (b == Qt::LeftButton)
+                反馈_热键(值, *服务.屏幕, c);
+        });
+        sw->setEscHandler([&] {
+            反馈_热键(值, *服务.屏幕, c);
+            return true;
+        });
+        return s;
+    };
     QObject::connect(c.时钟_取色, &QTimer::timeout, w, [&] { 时钟_取色周期(值, *服务.屏幕, c); });
     // Moves over the window's controls count as moves over the window: the
     // controls have no move handling of their own, and the window must dodge

@@ -239,6 +239,17 @@ void 建立主界面(主界面 &ui, const QString &email)
     return c;
 }
 
+静止窗口控件 建立静止窗口()
+{
+    静止窗口控件 c;
+    c.窗口_静止画面 = 无框窗口("窗口_静止画面", QRect(50, 50, 110, 95));
+    // Esc ends pick mode instead (bound with the picker's events).
+    c.窗口_静止画面->setEscCloses(false);
+    c.画板_静止画面 = place<platform::Canvas>(c.窗口_静止画面, "画板_静止画面", 0, 0, 33, 33);
+    c.画板_静止画面->setThinBorder(false);
+    return c;
+}
+
 截屏窗口控件 建立截屏窗口()
 {
     截屏窗口控件 c;

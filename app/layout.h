@@ -38,6 +38,7 @@ void 建立主界面(主界面 &ui, const QString &email);
 
 // The two capture windows, built afresh for each capture, not shown yet.
 全屏窗口控件 建立全屏窗口();
+静止窗口控件 建立静止窗口();
 截屏窗口控件 建立截屏窗口();
 
 // The bold font of the layout: 宋体, weight 700, 12-pixel characters, falling

@@ -2,6 +2,7 @@
 
 #include "app/layout.h"
 #include "app/services.h"
+#include "picker/frozen_pick.h"
 #include "picker/pick_mode.h"
 #include "platform/skin.h"
 #include "platform/url.h"
@@ -35,6 +36,8 @@ void 主界面创建(程序值 &值, 服务 &服务, 主界面 &ui)
     值.热键标识 = 服务.热键->registerHotKey(ui.窗口_主界面, ui.取色.反馈, Qt::AltModifier, 'A');
     if (值.热键标识 == 0)
         热键不可用(值, ui.取色);
+    if (!服务.屏幕->pointerEverywhere())
+        加开始提示(ui.取色, 静止提示);
 }
 
 void 主界面即将销毁(程序值 &值, 服务 &服务, 主界面 &ui)

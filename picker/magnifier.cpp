@@ -1,6 +1,7 @@
 #include "picker/magnifier.h"
 
 #include "picker/controls.h"
+#include "picker/frozen_pick.h"
 #include "picker/magnifier_maths.h"
 #include "picker/pick_mode.h"
 #include "platform/canvas.h"
@@ -50,8 +51,9 @@ void 设置标签背景色(QLabel &标签, 颜色值 c)
         标签.setStyleSheet(sheet);
 }
 
-void 时钟_取色周期(程序值 &值, const platform::ScreenSource &屏幕, 取色控件 &c, 放大图画法 画法)
+void 时钟_取色周期(程序值 &值, const platform::ScreenSource &实时屏幕, 取色控件 &c, 放大图画法 画法)
 {
+    const platform::ScreenSource &屏幕 = 取色画面(c, 实时屏幕);
     值.放大倍数 = 5;
     const QPoint 指针 = 屏幕.pointer();
     // Without Alt+A the title also tells how pick mode ends.

@@ -1,6 +1,7 @@
 #include "picker/pick_mode.h"
 
 #include "picker/controls.h"
+#include "picker/frozen_pick.h"
 #include "picker/placement.h"
 #include "platform/period_timer.h"
 #include "platform/screen.h"
@@ -22,9 +23,16 @@ void 调整窗口位置(platform::Window &窗口, const QString &位置, const p
 
 void 按钮_开始点击(程序值 &值, platform::ScreenSource &屏幕, 取色控件 &c)
 {
-    // Held once for the whole of pick mode, however often the button is hit.
-    if (!值.取色中)
-        屏幕.hold();
+    // Held once for the whole of pick mode, however often the button is hit;
+    // or, where the desktop shows the pointer to our windows only, one still
+    // picture for the whole of it. Without a picture pick mode cannot start
+    // (the person has been told why).
+    if (!值.取色中) {
+        if (屏幕.pointerEverywhere())
+            屏幕.hold();
+        else if (!冻结屏幕(屏幕, c))
+            return;
+    }
     调整窗口位置(*c.窗口_主界面, 左上, 屏幕);
     c.时钟_取色->setPeriod(50);
     值.取色中 = true;
@@ -33,7 +41,9 @@ void 按钮_开始点击(程序值 &值, platform::ScreenSource &屏幕, 取色�
 
 void 反馈_热键(程序值 &值, platform::ScreenSource &屏幕, 取色控件 &c)
 {
-    if (值.取色中)
+    if (值.取色中 && c.静止)
+        解除冻结(c);
+    else if (值.取色中)
         屏幕.release();
     调整窗口位置(*c.窗口_主界面, 居中, 屏幕);
     值.取色中 = false;
@@ -44,14 +54,16 @@ void 反馈_热键(程序值 &值, platform::ScreenSource &屏幕, 取色控件 
 void 热键不可用(程序值 &值, 取色控件 &c)
 {
     值.热键缺失 = true;
-    c.按钮_开始->setToolTip(热键缺失提示);
+    加开始提示(c, 热键缺失提示);
 }
 
 bool 主界面按Esc(程序值 &值, platform::ScreenSource &屏幕, 取色控件 &c)
 {
     // Without Alt+A the dodging window cannot be clicked and Esc would end
-    // the program: Esc ends pick mode instead, as the title says.
-    if (!值.取色中 || !值.热键缺失)
+    // the program: Esc ends pick mode instead, as the title says. On a still
+    // picture the main window holds the keyboard, and Esc ends pick mode
+    // there as it does over the picture.
+    if (!值.取色中 || (!值.热键缺失 && !c.静止))
         return false;
     反馈_热键(值, 屏幕, c);
     return true;

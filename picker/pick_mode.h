@@ -33,8 +33,9 @@ void 反馈_热键(程序值 &值, platform::ScreenSource &屏幕, 取色控件 
 void 热键不可用(程序值 &值, 取色控件 &c);
 inline const QString 热键缺失提示 =
     QStringLiteral("Alt+A 已被其他程序占用（常见于聊天软件的截图快捷键），按 Esc 停止取色");
-// Esc on the main window: while picking without Alt+A it ends pick mode as
-// Alt+A would, and returns true; otherwise false (Esc closes the window).
+// Esc on the main window: while picking without Alt+A, or on a still
+// picture, it ends pick mode as Alt+A would, and returns true; otherwise
+// false (Esc closes the window).
 bool 主界面按Esc(程序值 &值, platform::ScreenSource &屏幕, 取色控件 &c);
 
 // The pointer moved over the main window, over any of its controls or none.

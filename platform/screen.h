@@ -36,6 +36,17 @@ public:
     // source that knows of none shows the whole screen on one.
     virtual std::vector<QRect> monitors() const { return {desktop()}; }
 
+    // Whether pointer() follows the pointer over the whole desktop. Where it
+    // does not (a Wayland desktop whose screen sharing tells nothing of the
+    // pointer), it is exact only over our own windows, and pick mode reads a
+    // still picture under windows of its own instead. May wait for the
+    // desktop's first answer.
+    virtual bool pointerEverywhere() const { return true; }
+    // One still picture of the whole screen as it is now, without the
+    // pointer; a null image when none can be had (the person has then been
+    // told why, as when the screen is lost).
+    virtual QImage stillPicture() { return grabAll(); }
+
     // The tools hold the screen while they need it: pick mode, and a capture
     // from its click to its end. A source whose watching shows on the desktop
     // (a screen-sharing indicator) watches only while held; where looking is

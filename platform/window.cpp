@@ -314,9 +314,10 @@ void Window::comeBackTo(QPoint deviceTopLeft)
     });
 }
 
-void Window::activateWhenShown()
+void Window::activateWhenShown(QWidget *other)
 {
     activateWhenShown_ = true;
+    activateOther_ = other;
     winId();
     windowHandle()->installEventFilter(this);
 }
@@ -328,7 +329,7 @@ bool Window::eventFilter(QObject *watched, QEvent *event)
     if (activateWhenShown_ && watched == windowHandle() && event->type() == QEvent::Expose &&
         windowHandle()->isExposed()) {
         activateWhenShown_ = false;
-        requestActivation(this);
+        requestActivation(activateOther_ ? activateOther_.data() : this);
     }
     return QWidget::eventFilter(watched, event);
 }

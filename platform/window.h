@@ -80,10 +80,11 @@ public:
     // Asked first when Esc would close the window: returns true when it took
     // the key for something else.
     void setEscHandler(std::function<bool()> handler) { escHandler_ = std::move(handler); }
-    // Once the window is on the screen, asks for it to be raised and given
-    // the keyboard (see requestActivation()); for a window that takes input
-    // from the moment it shows.
-    void activateWhenShown();
+    // Once the window is on the screen, asks for it (or `other`, which is to
+    // stay above it) to be raised and given the keyboard (see
+    // requestActivation()); for a window that takes input from the moment it
+    // shows.
+    void activateWhenShown(QWidget *other = nullptr);
 
     // Non-modal load: runs the creation handling, then shows the window unless
     // `showAfterCreated` is false (a window may show itself later).
@@ -138,6 +139,7 @@ private:
     std::function<bool()> escHandler_;
     bool destroying_ = false;
     bool activateWhenShown_ = false;
+    QPointer<QWidget> activateOther_;
     std::optional<QPoint> hiddenAt_; // device frame position when last hidden
 };
 

@@ -15,6 +15,12 @@ bool requestStaysOnTop(QWidget *window, bool on);
 // the window that has the focus.
 bool requestActivation(QWidget *window);
 
+// Keeps `window` above `below` from now on (`below` null: no longer), also
+// when `window` is already on the screen: the window manager stacks a
+// transient over the window it belongs to, and a tiling desktop shows it
+// even over a window that fills the screen.
+void keepAbove(QWidget *window, QWidget *below);
+
 // True when a compositing manager blends windows, so per-window opacity shows.
 bool compositorActive();
 

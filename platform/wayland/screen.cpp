@@ -2,7 +2,10 @@
 // monitor, running only while the tools hold the screen (the desktop shows an
 // indicator while it runs), with the pointer from the streams' cursor
 // metadata. The person is asked once; the portal's restore token spares them
-// the question on later runs.
+// the question on later runs. Where the sharing gives no pointer position
+// (wlroots desktops, among others) still pictures from the screenshot
+// service serve instead, and pick mode freezes the screen under windows of
+// its own, over which the X server follows the pointer.
 #include "platform/wayland/screen.h"
 
 #include "platform/wayland/pipewire_screens.h"
@@ -151,18 +154,15 @@ public:
     {
         if (state_ == State::Streaming)
             return streams_.grab(region.intersected(QRect(QPoint(0, 0), size())));
-        // Pick mode cannot work from still pictures: the person learns why.
-        if (screenCastOffered_ == false && holds_ > 0)
-            const_cast<PortalScreen *>(this)->fail(screen_messages::missing);
         return {};
     }
 
     QImage grabAll() const override
     {
+        if (!streamWanted())
+            return const_cast<PortalScreen *>(this)->screenshot();
         if (holds_ > 0)
             waitForFreshPictures();
-        if (screenCastOffered_ == false)
-            return const_cast<PortalScreen *>(this)->screenshot();
         if (state_ != State::Streaming)
             return {};
         return streams_.grab(QRect(QPoint(0, 0), size()));
@@ -176,9 +176,26 @@ public:
         return x11_->pointer();
     }
 
+    bool pointerEverywhere() const override
+    {
+        return streamWanted() && offer_->cursorMode == cursorMetadata;
+    }
+
+    QImage stillPicture() override
+    {
+        // Held for the one picture, so that a failure reaches the person.
+        hold();
+        QImage picture = grabAll();
+        release();
+        return picture;
+    }
+
     void hold() override
     {
-        if (++holds_ == 1)
+        if (++holds_ > 1)
+            return;
+        reported_ = false;
+        if (streamWanted())
             startSession();
     }
 
@@ -197,6 +214,42 @@ private:
 
     bool current(int generation) const { return generation == generation_ && state_ == State::Starting; }
 
+    // What the desktop offers, asked once per run: screen sharing, with which
+    // cursor modes, and still pictures.
+    void knowOffer() const
+    {
+        if (offer_)
+            return;
+        auto properties = [this](const QString &interface) -> std::optional<QVariantMap> {
+            QDBusMessage call = QDBusMessage::createMethodCall(
+                portalService, portalPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"));
+            call << interface;
+            const QDBusMessage reply = bus_.call(call, QDBus::Block, quickAnswerMs);
+            if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+                return std::nullopt;
+            return qdbus_cast<QVariantMap>(reply.arguments().front());
+        };
+        Offer o;
+        if (const auto cast = properties(screenCastInterface)) {
+            o.screenCast = (cast->value(QStringLiteral("AvailableSourceTypes")).toUInt() & sourceMonitor) != 0;
+            o.cursorMode = chooseCursorMode(cast->value(QStringLiteral("AvailableCursorModes")).toUInt());
+            qCDebug(lcScreen) << "screen sharing offers cursor modes"
+                              << cast->value(QStringLiteral("AvailableCursorModes")).toUInt() << "asking for"
+                              << o.cursorMode.value_or(0);
+        }
+        o.screenshot = properties(QStringLiteral("org.freedesktop.portal.Screenshot")).has_value();
+        offer_ = o;
+    }
+
+    // Screen sharing serves where it tells us where the pointer is, or where
+    // there is nothing else; otherwise still pictures do (no sharing
+    // indicator, no question, no stream that the desktop may fail to give).
+    bool streamWanted() const
+    {
+        knowOffer();
+        return offer_->screenCast && (offer_->cursorMode == cursorMetadata || !offer_->screenshot);
+    }
+
     void startSession()
     {
         stopSession();
@@ -204,42 +257,7 @@ private:
         pictureSeen_ = false;
         qCDebug(lcScreen) << "screen held: starting screen sharing";
         state_ = State::Starting;
-        reported_ = false;
-        if (screenCastOffered_.has_value()) {
-            if (*screenCastOffered_)
-                createSession();
-            else
-                state_ = State::Failed;
-            return;
-        }
-        // Once per run: what the desktop's screen sharing offers.
-        QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath,
-                                                           QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                           QStringLiteral("GetAll"));
-        call << screenCastInterface;
-        auto *w = new QDBusPendingCallWatcher(bus_.asyncCall(call, portalCallTimeoutMs), this);
-        const int generation = generation_;
-        connect(w, &QDBusPendingCallWatcher::finished, this, [this, generation](QDBusPendingCallWatcher *w) {
-            w->deleteLater();
-            QDBusPendingReply<QVariantMap> reply = *w;
-            if (reply.isError() && reply.error().type() == QDBusError::NoReply) {
-                if (current(generation))
-                    fail(screen_messages::noAnswer);
-                return;
-            }
-            const QVariantMap props = reply.isError() ? QVariantMap() : reply.value();
-            screenCastOffered_ = (props.value(QStringLiteral("AvailableSourceTypes")).toUInt() & sourceMonitor) != 0;
-            cursorMode_ = (props.value(QStringLiteral("AvailableCursorModes")).toUInt() & cursorMetadata)
-                ? cursorMetadata
-                : cursorHidden;
-            if (!current(generation))
-                return;
-            if (*screenCastOffered_)
-                createSession();
-            else
-                state_ = State::Failed; // a capture still has the screenshot service
-            emit changed();
-        });
+        createSession();
     }
 
     void createSession()
@@ -258,8 +276,9 @@ private:
         qCDebug(lcScreen) << "session created" << since_.elapsed() << "ms";
         QVariantMap options{{QStringLiteral("types"), sourceMonitor},
                             {QStringLiteral("multiple"), true},
-                            {QStringLiteral("cursor_mode"), cursorMode_},
                             {QStringLiteral("persist_mode"), persistUntilRevoked}};
+        if (offer_->cursorMode)
+            options.insert(QStringLiteral("cursor_mode"), *offer_->cursorMode);
         const QString token = tokens_.load();
         if (!token.isEmpty())
             options.insert(QStringLiteral("restore_token"), token);
@@ -460,8 +479,12 @@ private:
     State state_ = State::Idle;
     int generation_ = 0;
     bool reported_ = false;
-    std::optional<bool> screenCastOffered_;
-    uint cursorMode_ = cursorMetadata;
+    struct Offer {
+        bool screenCast = false;
+        std::optional<uint> cursorMode;
+        bool screenshot = false;
+    };
+    mutable std::optional<Offer> offer_;
     QString session_;
     QPointer<PortalRequest> pending_;
     std::vector<StreamPlacement> placements_;
@@ -471,6 +494,14 @@ private:
 };
 
 } // namespace
+
+std::optional<uint> chooseCursorMode(uint availableCursorModes)
+{
+    for (uint mode : {cursorMetadata, cursorHidden})
+        if (availableCursorModes & mode)
+            return mode;
+    return std::nullopt;
+}
 
 std::unique_ptr<ScreenSource> makePortalScreen(std::unique_ptr<ScreenSource> x11, RestoreTokenStore tokens)
 {

@@ -7,12 +7,21 @@
 #include "platform/screen.h"
 
 #include <memory>
+#include <optional>
 
 namespace qorv::platform {
 
 class RestoreTokenStore;
 
 std::unique_ptr<ScreenSource> makePortalScreen(std::unique_ptr<ScreenSource> x11, RestoreTokenStore tokens);
+
+// The cursor mode to ask the screen sharing for, from the bit mask of its
+// AvailableCursorModes (1 hidden, 2 embedded, 4 metadata): the pointer's
+// position beside the pictures where the desktop gives it, otherwise no
+// pointer at all, so that its image is never among the pixels we read.
+// Nothing (the option left out) where neither is offered: a portal refuses
+// the whole request for a mode it does not list.
+std::optional<uint> chooseCursorMode(uint availableCursorModes);
 
 // The person's messages, one per way the screen can be lost.
 namespace screen_messages {

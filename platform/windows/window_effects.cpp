@@ -19,6 +19,14 @@ bool requestStaysOnTop(QWidget *window, bool on)
                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER) != 0;
 }
 
+void keepAbove(QWidget *window, QWidget *below)
+{
+    // An owned window stays above its owner.
+    if (window)
+        SetWindowLongPtrW(reinterpret_cast<HWND>(window->winId()), GWLP_HWNDPARENT,
+                          below ? static_cast<LONG_PTR>(below->winId()) : 0);
+}
+
 bool requestActivation(QWidget *window)
 {
     if (!window)

@@ -41,6 +41,23 @@ bool requestStaysOnTop(QWidget *window, bool on)
     return true;
 }
 
+void keepAbove(QWidget *window, QWidget *below)
+{
+    xcb_connection_t *c = connection();
+    if (!c || !window)
+        return;
+    // WM_TRANSIENT_FOR is read by managers whenever it changes; Qt writes it
+    // only when a window is shown.
+    const xcb_window_t w = static_cast<xcb_window_t>(window->winId());
+    if (below) {
+        const xcb_window_t parent = static_cast<xcb_window_t>(below->winId());
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &parent);
+    } else {
+        xcb_delete_property(c, w, XCB_ATOM_WM_TRANSIENT_FOR);
+    }
+    xcb_flush(c);
+}
+
 bool requestActivation(QWidget *window)
 {
     xcb_connection_t *c = connection();

@@ -260,6 +260,39 @@ class WindowsAltATakenTest(unittest.TestCase):
                 holder.wait()
 
 
+class WindowsCommandTest(unittest.TestCase):
+    def test_pick_and_capture_handed_to_the_running_program(self):
+        """`qorvinel.exe pick`, as a shortcut's command line runs it, starts
+        pick mode in the program already running and ends with 0; during a
+        capture it is refused with the reason and status 1."""
+        with WineDesktop() as d:
+            d.colour_window(PICK_RECTS, background=PICK_BACKGROUND)
+            app = d.start_windows_program()
+            w = app.main_window
+
+            def command(word):
+                return subprocess.run(['/usr/lib/wine/wine64', d.exe, word], env=d.env, cwd=d.program_dir,
+                                      capture_output=True, text=True, timeout=120)
+            r = command('pick')
+            self.assertEqual(r.returncode, 0, r.stderr)
+            # The title changes with the first tick: a name read just before
+            # may be gone when the window is looked up by it.
+            wait_for(lambda: (outer_rect(d, d.window_name(w)) or (None, None))[:2] == (0, 0), 10,
+                     what='window parked top left')
+            d.move(430, 330)
+            wait_for(lambda: d.window_name(w) == 'X:430 Y:330', 10, what='picking')
+            sx, sy = page_point(d, w, 145, 119)
+            wait_for(lambda: d.pixel(sx + 12, sy + 12) == (255, 0, 0), 5, what='swatch red')
+            d.screenshot('windows-command-pick.png')
+
+            r = command('capture')
+            self.assertEqual(r.returncode, 0, r.stderr)
+            wait_for(lambda: not d.is_viewable(w), 10, what='main window hidden by the capture')
+            r = command('pick')
+            self.assertEqual((r.returncode, r.stderr.strip()), (1, 'Qorvinel 正在截图或有对话框未关闭，请先完成它'))
+            self.assertIsNone(app.proc.poll())
+
+
 def start_capture(d, app, scale=1):
     """Opens a capture over PATTERN; returns once the frozen screen shows
     dimmed and the selection window has the keyboard."""

@@ -15,6 +15,9 @@ public:
     bool blank = false; // the server hands back nothing
     mutable QList<QRect> grabbed;
     int holds = 0; // holds not yet released
+    // False: a desktop that shows the pointer to our own windows only.
+    bool pointerShown = true;
+    int stills = 0; // still pictures taken
 
     QSize size() const override { return picture.size(); }
     QImage grab(const QRect &region) const override
@@ -26,6 +29,12 @@ public:
         return picture.copy(r);
     }
     QPoint pointer() const override { return pointerAt; }
+    bool pointerEverywhere() const override { return pointerShown; }
+    QImage stillPicture() override
+    {
+        ++stills;
+        return blank ? QImage() : picture;
+    }
     void hold() override { ++holds; }
     void release() override { --holds; }
     // None: the whole picture on one monitor.

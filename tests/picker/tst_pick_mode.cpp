@@ -1,6 +1,8 @@
 // Pick mode switching and the main window dodging the pointer.
 #include "tst_picker.h"
 
+#include "picker/frozen_pick.h"
+#include "picker/magnifier.h"
 #include "picker/pick_mode.h"
 #include "picker/placement.h"
 #include "picker_fixture.h"
@@ -26,6 +28,18 @@ ScriptedScreen 屏幕(const 取色窗口 &ui, int logicalWidth)
 QPoint 位置(const 取色窗口 &ui)
 {
     return {ui.窗口->left(), ui.窗口->top()};
+}
+
+// The still picture's window, as the layout builds it.
+void 可建静止窗口(取色窗口 &ui)
+{
+    ui.c.建立静止窗口 = [] {
+        静止窗口控件 s;
+        s.窗口_静止画面 = new platform::Window;
+        s.窗口_静止画面->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+        s.画板_静止画面 = new platform::Canvas(s.窗口_静止画面);
+        return s;
+    };
 }
 
 } // namespace
@@ -251,6 +265,79 @@ void PickModeTest::dodgesOnPointersMonitor()
     const QRect frame = ui.窗口->deviceFrame();
     QVERIFY(qAbs(frame.x() - (600 + (1400 - w) / 2)) <= 1);
     QVERIFY(qAbs(frame.y() - (800 - frame.height()) / 2) <= 1);
+}
+
+
+// Where the desktop shows the pointer to our own windows only, pick mode
+// reads one still picture, shown in a window of ours over the whole screen,
+// and lets it go however pick mode ends.
+void PickModeTest::stillPicture_data()
+{
+    QTest::addColumn<bool>("byEsc");
+    QTest::newRow("Alt+A") << false;
+    QTest::newRow("Esc on the main window") << true;
+}
+
+void PickModeTest::stillPicture()
+{
+    QFETCH(bool, byEsc);
+    取色窗口 ui;
+    可建静止窗口(ui);
+    ScriptedScreen screen;
+    screen.picture = 各不相同的画面({640, 480});
+    const QImage still = screen.picture;
+    screen.pointerShown = false;
+
+    按钮_开始点击(ui.值, screen, ui.c);
+    QVERIFY(ui.值.取色中);
+    QCOMPARE(screen.holds, 0); // no live screen wanted
+    QCOMPARE(screen.stills, 1);
+    QVERIFY(ui.c.静止);
+    QPointer<platform::Window> w = ui.c.静止->窗口.窗口_静止画面;
+    QVERIFY(w->isVisible());
+    QCOMPARE(w->deviceFrame(), QRect(0, 0, 640, 480));
+    QCOMPARE(ui.c.静止->窗口.画板_静止画面->content().convertToFormat(QImage::Format_RGB32), still);
+
+    // The live screen changes; the reading is the still picture's.
+    screen.picture.fill(Qt::black);
+    screen.pointerAt = {300, 200};
+    时钟_取色周期(ui.值, screen, ui.c);
+    const QRgb want = still.pixel(300, 200);
+    QCOMPARE(ui.c.编辑框_红色->text().toInt(), qRed(want));
+    QCOMPARE(ui.c.编辑框_绿色->text().toInt(), qGreen(want));
+    QCOMPARE(ui.c.编辑框_蓝色->text().toInt(), qBlue(want));
+    QCOMPARE(ui.窗口->windowTitle(), QStringLiteral("X:300 Y:200"));
+    // Clicked again while picking: the same picture stays.
+    按钮_开始点击(ui.值, screen, ui.c);
+    QCOMPARE(screen.stills, 1);
+
+    if (byEsc)
+        QVERIFY(主界面按Esc(ui.值, screen, ui.c));
+    else
+        反馈_热键(ui.值, screen, ui.c);
+    QVERIFY(!ui.值.取色中);
+    QVERIFY(!ui.c.静止);
+    QCOMPARE(screen.holds, 0);
+    QTRY_VERIFY(!w);
+    QCOMPARE(ui.c.编辑框_红色->text().toInt(), qRed(want));
+    // Esc with pick mode off is the main window's own again.
+    QVERIFY(!主界面按Esc(ui.值, screen, ui.c));
+}
+
+void PickModeTest::noStillPicture()
+{
+    取色窗口 ui;
+    可建静止窗口(ui);
+    ScriptedScreen screen = 屏幕(ui, 1280);
+    screen.pointerShown = false;
+    screen.blank = true;
+    ui.窗口->move(300, 200);
+    按钮_开始点击(ui.值, screen, ui.c);
+    QVERIFY(!ui.值.取色中);
+    QVERIFY(!ui.c.静止);
+    QCOMPARE(ui.c.时钟_取色->period(), 0);
+    QCOMPARE(ui.c.按钮_开始->text(), QStringLiteral("开始取色"));
+    QCOMPARE(位置(ui), QPoint(300, 200));
 }
 
 } // namespace qorv::test

@@ -38,6 +38,9 @@ private slots:
     void placementOnMonitors_data();
     void placementOnMonitors();
     void dodgesOnPointersMonitor();
+    void stillPicture_data();
+    void stillPicture();
+    void noStillPicture();
 };
 
 } // namespace qorv::test

@@ -2,6 +2,7 @@
 // restore token), the screen backend, and the hot key as the portal names it.
 #include "platform/wayland/hotkey.h"
 #include "platform/wayland/restore_token.h"
+#include "platform/wayland/screen.h"
 #include "platform/screen_choice.h"
 
 #include <QDir>
@@ -30,6 +31,25 @@ class SessionTest : public QObject
     Q_OBJECT
 
 private slots:
+    // What a desktop's portal lists decides what we ask for; a mode it does
+    // not list would make it refuse the whole request.
+    void cursorMode_data()
+    {
+        QTest::addColumn<uint>("available");
+        QTest::addColumn<int>("asked"); // 0: the option left out
+        QTest::newRow("GNOME, Plasma: all three") << 7u << 4;
+        QTest::newRow("wlroots: hidden and embedded") << 3u << 1;
+        QTest::newRow("metadata without hidden") << 6u << 4;
+        QTest::newRow("embedded only") << 2u << 0;
+        QTest::newRow("property missing (version 1)") << 0u << 0;
+    }
+    void cursorMode()
+    {
+        QFETCH(uint, available);
+        QFETCH(int, asked);
+        QCOMPARE(int(chooseCursorMode(available).value_or(0)), asked);
+    }
+
     void tokenPath_data()
     {
         QTest::addColumn<QString>("stateHome");

@@ -1,0 +1,22 @@
+#pragma once
+// What a later process and the instance say to each other, the same over
+// every backend's channel: the command as one line; the answer "ok", or "no"
+// and the instance's message for the person.
+#include "platform/instance.h"
+
+#include <QByteArray>
+
+namespace qorv::platform {
+
+// Neither line is ever longer; a longer one is not ours.
+inline constexpr int 最长一行 = 512;
+
+QByteArray 回答行(const QString &answer);
+// `line` without its line end.
+InstanceChannel::HandOver 读回答(const QByteArray &line);
+
+inline QString 没有应答() { return QStringLiteral("正在运行的 Qorvinel 没有应答"); }
+inline QString 连接中断() { return QStringLiteral("正在运行的 Qorvinel 中断了连接"); }
+inline QString 不是本人() { return QStringLiteral("命令通道的另一端不是当前用户的程序"); }
+
+} // namespace qorv::platform
