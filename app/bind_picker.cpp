@@ -65,6 +65,7 @@ void 绑定取色(程序值 &值, 服务 &服务, 主界面 &ui)
             热键不可用(值, c);
     });
     w->setEscHandler([&] { return 主界面按Esc(值, *服务.屏幕, c); });
+    w->setKeyHandler([&](int key, Qt::KeyboardModifiers modifiers) { return 主界面按键(值, *服务.屏幕, key, modifiers); });
     QObject::connect(c.时钟_取色, &QTimer::timeout, w, [&] { 时钟_取色周期(值, *服务.屏幕, c); });
     // Moves over the window's controls count as moves over the window: the
     // controls have no move handling of their own, and the window must dodge

@@ -103,7 +103,9 @@ void 窗口_截屏创建(截图环境 &e)
     overlay->activateWhenShown();
     overlay->setDeviceGeometry(QRect(QPoint(0, 0), e.屏幕.size()));
     overlay->setBackdrop(e.全屏.画板_全屏画板->content());
+    overlay->setBlendsItself(true);
     overlay->setOpacity255(200);
+    更新叠加层(e);
 }
 
 void 窗口_截屏即将销毁(截图环境 &e)
@@ -135,6 +137,7 @@ void 重置选区(截图环境 &e)
 {
     e.值.拖动中 = false;
     e.值.已截取 = false;
+    e.调整.reset();
     platform::Canvas *c = e.截屏.画板_截屏;
     if (!c)
         return;
@@ -143,6 +146,7 @@ void 重置选区(截图环境 &e)
     c->setPixelGeometry(QRect(at, QSize(c->pixelGeometry().width(), 1)));
     c->setPixelGeometry(QRect(at, QSize(1, 1)));
     c->hide();
+    更新叠加层(e);
 }
 
 } // namespace qorv

@@ -253,6 +253,7 @@ void Canvas::mousePressEvent(QMouseEvent *event)
 void Canvas::mouseReleaseEvent(QMouseEvent *event)
 {
     event->accept();
+    emit released(event->button(), event->position().toPoint());
 }
 
 void Canvas::mouseDoubleClickEvent(QMouseEvent *event)

@@ -73,6 +73,7 @@ signals:
     // Button presses, releases and double-clicks on the canvas are its own, as
     // a control's are: they never fall through to the window beneath.
     void pressed(Qt::MouseButton button, QPoint pos);
+    void released(Qt::MouseButton button, QPoint pos);
     void doubleClicked(QPoint pos);
 
 protected:

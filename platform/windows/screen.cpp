@@ -89,6 +89,12 @@ public:
         POINT p{};
         return GetCursorPos(&p) ? QPoint(p.x, p.y) : QCursor::pos();
     }
+
+    void movePointer(QPoint to) override
+    {
+        if (!SetCursorPos(to.x(), to.y()))
+            QCursor::setPos(to);
+    }
 };
 
 } // namespace
