@@ -258,6 +258,8 @@ void 建立主界面(主界面 &ui, const QString &email)
     for (auto &handle : c.手柄) {
         handle = place<platform::Canvas>(c.窗口_截屏, "画板_手柄", 0, 0, 1, 1);
         handle->setAttribute(Qt::WA_TransparentForMouseEvents);
+        // Half of it lies over the selection, which shows there at any scale.
+        handle->setSeeThroughEdges(true);
         handle->setVisible(false);
     }
     c.标签_尺寸 = place<QLabel>(c.窗口_截屏, "标签_尺寸", 0, 0, 1, 1);

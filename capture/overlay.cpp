@@ -79,7 +79,7 @@ void 更新尺寸(截图环境 &e, bool 显示)
     // pixels like everything else on the dimmed screen.
     const double s = 缩放(e);
     const QSize 设备大小(int(std::ceil(label->width() * s)), int(std::ceil(label->height() * s)));
-    const QPoint at = 尺寸标签位置(选区, 设备大小, 桌面(e));
+    const QPoint at = 尺寸标签位置(选区, 设备大小, 桌面(e), 手柄边长(s) / 2 + 2);
     label->move(int(std::floor(at.x() / s)), int(std::floor(at.y() / s)));
     label->show();
 }

@@ -89,9 +89,8 @@ QString 尺寸文本(QSize 大小)
     return QStringLiteral("%1 × %2").arg(大小.width()).arg(大小.height());
 }
 
-QPoint 尺寸标签位置(const QRect &选区, QSize 标签, const QRect &桌面)
+QPoint 尺寸标签位置(const QRect &选区, QSize 标签, const QRect &桌面, int 间隙)
 {
-    constexpr int 间隙 = 2;
     int y = 选区.top() - 间隙 - 标签.height();
     if (y < 桌面.top())
         y = 选区.top() + 间隙;

@@ -32,9 +32,10 @@ QPoint 放大镜位置(QPoint 指针, QSize 大小, const QRect &区域);
 // "200 × 150": the selection's width and height in device pixels.
 QString 尺寸文本(QSize 大小);
 
-// The readout's top-left corner: just above the selection's top-left corner,
-// inside the selection where there is no room above it within `桌面`.
-QPoint 尺寸标签位置(const QRect &选区, QSize 标签, const QRect &桌面);
+// The readout's top-left corner: `间隙` pixels above the selection's top-left
+// corner (clear of the handles), inside the selection where there is no room
+// above it within `桌面`.
+QPoint 尺寸标签位置(const QRect &选区, QSize 标签, const QRect &桌面, int 间隙 = 2);
 
 // The pointer shape over a part of the selection: resize arrows along the
 // handle's direction, the move cross inside, the plain arrow elsewhere.

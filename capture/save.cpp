@@ -111,8 +111,12 @@ void 窗口_截屏钉住(截图环境 &e)
     platform::Canvas *selection = e.截屏.画板_截屏;
     if (!e.值.已截取 || !selection)
         return;
-    钉住图片(e, 选区图(*selection), selection->pixelGeometry());
+    const QImage 图 = 选区图(*selection);
+    const QRect 位置 = selection->pixelGeometry();
+    // The main window comes back first: the pin, shown after it, lies above
+    // it (both stay on top of other programs' windows).
     结束截图(e);
+    钉住图片(e, 图, 位置);
 }
 
 } // namespace qorv

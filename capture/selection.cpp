@@ -32,12 +32,6 @@ void 设置(platform::Canvas *c, 选区设置 s)
 
 void 窗口_截屏左键按下(截图环境 &e, QPoint pos)
 {
-    // With a selection made, a press on a handle starts resizing it; on the
-    // dimmed rest it still starts nothing.
-    if (e.值.已截取) {
-        选区左键按下(e, pos);
-        return;
-    }
     // At a scale factor the event's position has been rounded to the
     // window's logical units, which may be a device pixel off. The pointer
     // read from the screen is exact; it is the press point unless the pointer
@@ -47,6 +41,12 @@ void 窗口_截屏左键按下(截图环境 &e, QPoint pos)
         const QPoint 指针 = e.屏幕.pointer();
         if (qAbs(指针.x() - pos.x()) <= scale && qAbs(指针.y() - pos.y()) <= scale)
             pos = 指针;
+    }
+    // With a selection made, a press on a handle starts resizing it; on the
+    // dimmed rest it still starts nothing.
+    if (e.值.已截取) {
+        选区左键按下(e, pos);
+        return;
     }
     e.值.起点->x = pos.x();
     e.值.起点->y = pos.y();

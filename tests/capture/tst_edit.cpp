@@ -224,19 +224,24 @@ void CaptureEditTest::selectAll()
 void CaptureEditTest::readoutPlace_data()
 {
     QTest::addColumn<QRect>("selection");
+    QTest::addColumn<int>("gap");
     QTest::addColumn<QPoint>("expected");
-    QTest::newRow("room above") << 选区 << QPoint(100, 82);
-    QTest::newRow("exactly room above") << QRect(10, 18, 5, 5) << QPoint(10, 0);
-    QTest::newRow("no room above: inside") << QRect(10, 17, 5, 5) << QPoint(10, 19);
-    QTest::newRow("at the top of the desktop") << QRect(0, 0, 1000, 800) << QPoint(0, 2);
-    QTest::newRow("at the right edge: kept on the desktop") << QRect(980, 300, 20, 20) << QPoint(940, 282);
+    // A 60x16 readout.
+    QTest::newRow("room above") << 选区 << 2 << QPoint(100, 82);
+    QTest::newRow("room above, clear of large handles") << 选区 << 9 << QPoint(100, 75);
+    QTest::newRow("exactly room above") << QRect(10, 18, 5, 5) << 2 << QPoint(10, 0);
+    QTest::newRow("no room above: inside") << QRect(10, 17, 5, 5) << 2 << QPoint(10, 19);
+    QTest::newRow("no room above for large handles: inside") << QRect(10, 20, 5, 5) << 9 << QPoint(10, 29);
+    QTest::newRow("at the top of the desktop") << QRect(0, 0, 1000, 800) << 2 << QPoint(0, 2);
+    QTest::newRow("at the right edge: kept on the desktop") << QRect(980, 300, 20, 20) << 2 << QPoint(940, 282);
 }
 
 void CaptureEditTest::readoutPlace()
 {
     QFETCH(QRect, selection);
+    QFETCH(int, gap);
     QFETCH(QPoint, expected);
-    QCOMPARE(尺寸标签位置(selection, QSize(60, 16), 桌面), expected);
+    QCOMPARE(尺寸标签位置(selection, QSize(60, 16), 桌面, gap), expected);
     QCOMPARE(尺寸文本(selection.size()), QStringLiteral("%1 × %2").arg(selection.width()).arg(selection.height()));
 }
 

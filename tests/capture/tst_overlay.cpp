@@ -135,9 +135,9 @@ void CaptureOverlayTest::readoutAndHandles()
         QVERIFY(visibleHandles(r).isEmpty());
         r.release(r.overlay(), Qt::LeftButton, {150, 130});
         QCOMPARE(readout(r)->text(), QStringLiteral("50 × 30"));
-        // Just above the top-left corner.
+        // Just above the top-left corner, clear of its handle.
         QCOMPARE(readout(r)->geometry().left(), 100);
-        QCOMPARE(readout(r)->geometry().bottom(), 100 - 3);
+        QCOMPARE(readout(r)->geometry().bottom(), 100 - 7 / 2 - 2 - 1);
         QList<QRect> handles;
         for (auto *h : visibleHandles(r))
             handles << h->pixelGeometry();
@@ -153,7 +153,7 @@ void CaptureOverlayTest::readoutAndHandles()
         QVERIFY(visibleHandles(r).isEmpty());
         r.drag({10, 2}, {{60, 40}});
         QCOMPARE(readout(r)->text(), QStringLiteral("50 × 38"));
-        QCOMPARE(readout(r)->geometry().top(), 2 + 2);
+        QCOMPARE(readout(r)->geometry().top(), 2 + 7 / 2 + 2);
     }));
 }
 

@@ -65,7 +65,15 @@ def readout(c):
 
 
 def wait_readout(c, text):
-    wait_for(lambda: readout(c) == text, 10, what='readout %s' % text)
+    seen = []
+
+    def shows():
+        seen[:] = [readout(c)]
+        return seen[0] == text
+    try:
+        wait_for(shows, 10)
+    except AssertionError:
+        raise AssertionError('the readout shows %r, not %r' % (seen[0], text)) from None
 
 
 class CaptureToolsTest(unittest.TestCase):
@@ -113,7 +121,8 @@ class CaptureToolsTest(unittest.TestCase):
             wait_readout(c, '61 × 40')
             # The inside, dragged: moved, size kept.
             c.drag((120, 125), (110, 120))
-            c.check_dimmed_once_painted('capture-moved.png', (91, 105, 61, 40), 1)
+            # (95, 95) is under the readout now.
+            c.check_dimmed_once_painted('capture-moved.png', (91, 105, 61, 40), 1, outside=((10, 10), (405, 405)))
             self.assertEqual(readout(c), '61 × 40')
             # No second release message after the keys and the drags.
             self.assertNotIn(RELEASED, c.app.texts())
@@ -162,10 +171,11 @@ class CaptureToolsTest(unittest.TestCase):
             want = list(c.screen.crop((100, 100, 150, 130)).getdata())
             wait_for(lambda: list(d.screenshot().crop((100, 100, 150, 130)).getdata()) == want, 10,
                      what='the pin showing its pixels')
-            # Above the main window, which is itself always on top.
-            d.activate(c.app.main_window)
-            d.screenshot('capture-pin.png')
-            self.assertEqual(list(d.screenshot().crop((100, 100, 150, 130)).getdata()), want)
+            # Above the main window that came back, and above another
+            # program's window that takes the focus over it.
+            other = d.focus_window(60, 60, 200, 150)
+            wait_for(lambda: d.active_window() == other, 10, what='other window active')
+            self.assertEqual(list(d.screenshot('capture-pin.png').crop((100, 100, 150, 130)).getdata()), want)
             # Dragged elsewhere, then closed with a double-click.
             c.drag((125, 115), (325, 215))
             wait_for(lambda: d.geometry(pin) == (300, 200, 50, 30), 10, what='pin moved')
