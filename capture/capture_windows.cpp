@@ -105,7 +105,10 @@ void 窗口_截屏创建(截图环境 &e)
     overlay->setBackdrop(e.全屏.画板_全屏画板->content());
     overlay->setBlendsItself(true);
     overlay->setOpacity255(200);
-    更新叠加层(e);
+    // The magnifier once the dimmed screen is up: nothing delays its first
+    // paint.
+    截图环境 *p = &e;
+    QTimer::singleShot(0, overlay, [p] { 更新叠加层(*p); });
 }
 
 void 窗口_截屏即将销毁(截图环境 &e)

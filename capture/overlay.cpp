@@ -154,7 +154,7 @@ void 复制指针颜色(截图环境 &e)
 
 void 更新叠加层(截图环境 &e)
 {
-    if (!e.截屏.窗口_截屏 || !e.截屏.画板_截屏)
+    if (!e.截屏.窗口_截屏 || !e.截屏.画板_截屏 || !e.截屏.窗口_截屏->isVisible())
         return;
     const bool 选中 = 有选区(e);
     const bool 拖动 = e.值.拖动中 && e.截屏.画板_截屏->isVisible();
