@@ -5,6 +5,7 @@
 #include "app/layout.h"
 #include "app/services.h"
 #include "capture/capture.h"
+#include "convert/picture_bytes.h"
 #include "platform/canvas.h"
 #include "platform/tray.h"
 #include "platform/window.h"
@@ -22,6 +23,7 @@ void 绑定截图(程序值 &值, 服务 &服务, 主界面 &ui)
     auto e = std::make_shared<截图环境>(截图环境{
         值, *服务.屏幕, *服务.消息框, *服务.文件对话框, ui.截图, {}, {}, {}, {}, false, 服务.剪贴板.get()});
     截图环境 *p = e.get();
+    p->编码图片 = convert::pictureBytes;
     using platform::Window;
 
     p->建立全屏窗口 = [p] {
@@ -51,7 +53,14 @@ void 绑定截图(程序值 &值, 服务 &服务, 主界面 &ui)
         QObject::connect(selection, &platform::Canvas::pressed, w, [p](Qt::MouseButton b, QPoint) {
             if (b == Qt::RightButton)
                 重置选区(*p);
+            else if (b == Qt::LeftButton)
+                选区左键按下(*p);
         });
+        QObject::connect(selection, &platform::Canvas::released, w, [p](Qt::MouseButton b, QPoint) {
+            if (b == Qt::LeftButton)
+                窗口_截屏调整放开(*p);
+        });
+        w->setKeyHandler([p](int key, Qt::KeyboardModifiers modifiers) { return 窗口_截屏按键(*p, key, modifiers); });
         QObject::connect(selection, &platform::Canvas::doubleClicked, w, [p] { 画板_截屏双击(*p); });
         auto *copy = new QShortcut(QKeySequence::Copy, w);
         QObject::connect(copy, &QShortcut::activated, w, [p] { 窗口_截屏复制(*p); });

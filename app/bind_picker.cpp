@@ -80,6 +80,7 @@ void 绑定取色(程序值 &值, 服务 &服务, 主界面 &ui)
         });
         return s;
     };
+    w->setKeyHandler([&](int key, Qt::KeyboardModifiers modifiers) { return 主界面按键(值, *服务.屏幕, key, modifiers); });
     QObject::connect(c.时钟_取色, &QTimer::timeout, w, [&] { 时钟_取色周期(值, *服务.屏幕, c); });
     // Moves over the window's controls count as moves over the window: the
     // controls have no move handling of their own, and the window must dodge

@@ -266,10 +266,26 @@ void 建立主界面(主界面 &ui, const QString &email)
     c.画板_截屏->setBackgroundColour(颜色(0xEC, 0xEC, 0xEC));
     c.画板_截屏->clearPicture();
     c.画板_截屏->setVisible(false);
+    for (auto &handle : c.手柄) {
+        handle = place<platform::Canvas>(c.窗口_截屏, "画板_手柄", 0, 0, 1, 1);
+        handle->setAttribute(Qt::WA_TransparentForMouseEvents);
+        // Half of it lies over the selection, which shows there at any scale.
+        handle->setSeeThroughEdges(true);
+        handle->setVisible(false);
+    }
+    c.标签_尺寸 = place<QLabel>(c.窗口_截屏, "标签_尺寸", 0, 0, 1, 1);
+    c.标签_尺寸->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Light on dark whatever the skin gives labels, readable over any picture.
+    c.标签_尺寸->setStyleSheet(QString::fromUtf8(
+        "QLabel#标签_尺寸 { background-color: #202020; color: #ffffff; padding: 1px 4px; }"));
+    c.标签_尺寸->setVisible(false);
+    c.画板_放大镜 = place<platform::Canvas>(c.窗口_截屏, "画板_放大镜", 0, 0, 1, 1);
+    c.画板_放大镜->setAttribute(Qt::WA_TransparentForMouseEvents);
+    c.画板_放大镜->setVisible(false);
     c.通用对话框_保存图片 = std::make_shared<platform::FileDialog>();
     c.通用对话框_保存图片->mode = platform::FileDialog::Mode::Save;
     c.通用对话框_保存图片->title = QString::fromUtf8("请选择图片保存位置");
-    c.通用对话框_保存图片->filter = QStringLiteral("(*.bmp)|*.bmp");
+    c.通用对话框_保存图片->filter = QStringLiteral("(*.bmp)|*.bmp|(*.png)|*.png|(*.jpg)|*.jpg;*.jpeg");
     c.通用对话框_保存图片->defaultExtension = QStringLiteral(".bmp");
     return c;
 }

@@ -3,10 +3,16 @@
 // they use, the main window's controls and the two windows of the capture in
 // progress (null outside a capture).
 #include "capture/controls.h"
+#include "capture/selection_edit.h"
+
+#include <QByteArray>
+#include <QImage>
 
 #include <functional>
+#include <optional>
 
 namespace qorv::platform {
+struct FileDialog;
 class ScreenSource;
 class MessageBoxes;
 class FileDialogs;
@@ -31,6 +37,11 @@ struct 截图环境 {
     // The screen went away while the capture was still freezing it.
     bool 屏幕已失去 = false;
     platform::Clipboard *剪贴板 = nullptr;
+    // The picture as the bytes of a file of the format named ("png", "jpg");
+    // empty when it cannot be written so. BMP is the canvas's own.
+    std::function<QByteArray(const QImage &, const QByteArray &格式)> 编码图片;
+    // A handle or the inside of the selection being dragged.
+    std::optional<选区拖动> 调整;
 };
 
 // The program's own 32x32 icon, as the bytes of an icon file.
@@ -59,14 +70,48 @@ void 窗口_截屏左键放开(截图环境 &e);
 // Captures the pointer for 窗口_截屏 and answers its position there.
 QPoint 取拖动位置(截图环境 &e);
 // The pointer in 窗口_截屏's client coordinates.
-QPoint 窗口中的指针(截图环境 &e);
+QPoint 窗口中的指针(const 截图环境 &e);
 // Copies onto 画板_截屏 the frozen pixels of the rectangle it covers.
 void 刷新选区(截图环境 &e);
+
+// Correcting a selection, and what the dimmed screen shows besides it.
+// A left press on the selection (画板_截屏) or on a handle: a drag that
+// moves or resizes it; elsewhere nothing. At `位置` (device pixels of the
+// desktop) when the press says where, else where the pointer is.
+void 选区左键按下(截图环境 &e, std::optional<QPoint> 位置 = std::nullopt);
+// A key on 窗口_截屏; true when it was one of the capture's keys.
+bool 窗口_截屏按键(截图环境 &e, int 键, Qt::KeyboardModifiers 修饰);
+// The selection becomes `选区` (clamped to the frozen desktop); it is
+// complete afterwards as after a release, without the release's message.
+void 设置选区(截图环境 &e, const QRect &选区);
+// The magnifier, the size readout and the handles as the state asks.
+void 更新叠加层(截图环境 &e);
+// A pointer move while a handle or the inside is dragged; a move with no
+// drag at all (the magnifier follows, the pointer shape says what a press
+// would do).
+void 窗口_截屏调整移动(截图环境 &e);
+void 窗口_截屏空闲移动(截图环境 &e);
+// Ends a drag of a handle or the inside; false when there was none.
+bool 窗口_截屏调整放开(截图环境 &e);
 
 // Saving, on a double-click of 画板_截屏.
 void 画板_截屏双击(截图环境 &e);
 // Ctrl+C on 窗口_截屏: the selection goes to the clipboard instead of a file,
 // and the capture ends as after a save.
 void 窗口_截屏复制(截图环境 &e);
+// Ctrl+T: the selection stays on the screen as a picture of its own, and the
+// capture ends as after a save.
+void 窗口_截屏钉住(截图环境 &e);
+// A picture pinned where it was taken from, until it is closed or the
+// program ends; its menu copies it, saves it or closes it.
+void 钉住图片(截图环境 &e, const QImage &图, const QRect &位置);
+
+// Where the save dialog points: the picture written in the format the name
+// asks for (PNG, JPEG, else BMP by `bmp`), through the destination check and
+// a file that replaces the destination whole. Messages for failures; on
+// success `写好后` runs while the new file is still open and locked. False
+// when cancelled or failed.
+bool 保存图片(截图环境 &e, QWidget *parent, platform::FileDialog &dialog, const QImage &图,
+              const std::function<QByteArray()> &bmp, const std::function<void()> &写好后);
 
 } // namespace qorv

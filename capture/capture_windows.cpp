@@ -104,7 +104,12 @@ void 窗口_截屏创建(截图环境 &e)
     overlay->activateWhenShown();
     overlay->setDeviceGeometry(e.屏幕.desktop());
     overlay->setBackdrop(e.全屏.画板_全屏画板->content());
+    overlay->setBlendsItself(true);
     overlay->setOpacity255(200);
+    // The magnifier once the dimmed screen is up: nothing delays its first
+    // paint.
+    截图环境 *p = &e;
+    QTimer::singleShot(0, overlay, [p] { 更新叠加层(*p); });
 }
 
 void 窗口_截屏即将销毁(截图环境 &e)
@@ -136,6 +141,7 @@ void 重置选区(截图环境 &e)
 {
     e.值.拖动中 = false;
     e.值.已截取 = false;
+    e.调整.reset();
     platform::Canvas *c = e.截屏.画板_截屏;
     if (!c)
         return;
@@ -144,6 +150,7 @@ void 重置选区(截图环境 &e)
     c->setPixelGeometry(QRect(at, QSize(c->pixelGeometry().width(), 1)));
     c->setPixelGeometry(QRect(at, QSize(1, 1)));
     c->hide();
+    更新叠加层(e);
 }
 
 } // namespace qorv

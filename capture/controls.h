@@ -8,8 +8,10 @@
 
 #include <QPointer>
 
+#include <array>
 #include <memory>
 
+class QLabel;
 class QPushButton;
 
 namespace qorv::platform {
@@ -32,6 +34,12 @@ struct 全屏窗口控件 {
 struct 截屏窗口控件 {
     QPointer<platform::Window> 窗口_截屏;
     QPointer<platform::Canvas> 画板_截屏;
+    // Drawn over the dimmed screen: the magnifier that follows the pointer
+    // before a selection is made, the selection's size and its eight handles
+    // (which let the pointer through to the selection and the window).
+    QPointer<platform::Canvas> 画板_放大镜;
+    QPointer<QLabel> 标签_尺寸;
+    std::array<QPointer<platform::Canvas>, 8> 手柄;
     // Lives as long as the window: the settings it is built with hold for
     // every capture.
     std::shared_ptr<platform::FileDialog> 通用对话框_保存图片;

@@ -32,8 +32,6 @@ void 设置(platform::Canvas *c, 选区设置 s)
 
 void 窗口_截屏左键按下(截图环境 &e, QPoint pos)
 {
-    if (e.值.已截取)
-        return;
     // At a scale factor the event's position has been rounded to the
     // window's logical units, which may be a device pixel off. The pointer
     // read from the screen is exact; it is the press point unless the pointer
@@ -44,16 +42,29 @@ void 窗口_截屏左键按下(截图环境 &e, QPoint pos)
         if (qAbs(指针.x() - pos.x()) <= scale && qAbs(指针.y() - pos.y()) <= scale)
             pos = 指针;
     }
+    // With a selection made, a press on a handle starts resizing it; on the
+    // dimmed rest it still starts nothing.
+    if (e.值.已截取) {
+        选区左键按下(e, pos);
+        return;
+    }
     e.值.起点->x = pos.x();
     e.值.起点->y = pos.y();
     e.值.拖动中 = true;
     e.截屏.画板_截屏->show();
+    更新叠加层(e);
 }
 
 void 窗口_截屏鼠标移动(截图环境 &e)
 {
-    if (!e.值.拖动中)
+    if (e.调整) {
+        窗口_截屏调整移动(e);
         return;
+    }
+    if (!e.值.拖动中) {
+        窗口_截屏空闲移动(e);
+        return;
+    }
     QPointer<platform::Window> w = e.截屏.窗口_截屏;
     // Let whatever queued up behind this move run first: more moves, the
     // release, a right press, Esc.
@@ -70,15 +81,21 @@ void 窗口_截屏鼠标移动(截图环境 &e)
     for (选区设置 s : 拖动选区(起点, 指针))
         设置(e.截屏.画板_截屏, s);
     刷新选区(e);
+    更新叠加层(e);
 }
 
 void 窗口_截屏左键放开(截图环境 &e)
 {
+    // A move or resize of a made selection ends quietly: the instructions
+    // were given when it was first made.
+    if (窗口_截屏调整放开(e))
+        return;
     e.值.拖动中 = false;
     e.值.已截取 = true;
     刷新选区(e);
     platform::Window *w = e.截屏.窗口_截屏;
     w->releaseMouse();
+    更新叠加层(e);
     e.消息框.show(w, QString::fromUtf8("截图成功！双击图片保存,右键单击重新截图,ESC键退出截屏状态！"));
 }
 
@@ -90,7 +107,7 @@ QPoint 取拖动位置(截图环境 &e)
     return 窗口中的指针(e);
 }
 
-QPoint 窗口中的指针(截图环境 &e)
+QPoint 窗口中的指针(const 截图环境 &e)
 {
     return e.屏幕.pointer() - e.屏幕.desktop().topLeft();
 }

@@ -3,6 +3,7 @@
 #include "picker/controls.h"
 #include "picker/frozen_pick.h"
 #include "picker/placement.h"
+#include "picker/pointer_keys.h"
 #include "platform/period_timer.h"
 #include "platform/screen.h"
 #include "platform/window.h"
@@ -66,6 +67,21 @@ bool 主界面按Esc(程序值 &值, platform::ScreenSource &屏幕, 取色控�
     if (!值.取色中 || (!值.热键缺失 && !c.静止))
         return false;
     反馈_热键(值, 屏幕, c);
+    return true;
+}
+
+bool 主界面按键(程序值 &值, platform::ScreenSource &屏幕, int 键, Qt::KeyboardModifiers 修饰)
+{
+    if (!值.取色中)
+        return false;
+    const auto 步 = 指针按键步长(键, 修饰);
+    if (!步)
+        return false;
+    // Kept on the desktop: a pointer asked past its edge would stop there
+    // anyway, on some systems a pixel short of it.
+    const QSize 大小 = 屏幕.size();
+    const QPoint p = 屏幕.pointer() + *步;
+    屏幕.movePointer(QPoint(qBound(0, p.x(), 大小.width() - 1), qBound(0, p.y(), 大小.height() - 1)));
     return true;
 }
 

@@ -38,6 +38,10 @@ inline const QString 热键缺失提示 =
 // false (Esc closes the window).
 bool 主界面按Esc(程序值 &值, platform::ScreenSource &屏幕, 取色控件 &c);
 
+// A key on the main window: while picking, the arrow keys move the pointer
+// by a pixel (ten with Shift) and return true; otherwise false.
+bool 主界面按键(程序值 &值, platform::ScreenSource &屏幕, int 键, Qt::KeyboardModifiers 修饰);
+
 // The pointer moved over the main window, over any of its controls or none.
 void 主界面鼠标移动(程序值 &值, const platform::ScreenSource &屏幕, 取色控件 &c);
 

@@ -51,6 +51,14 @@ void Canvas::setPixelGeometry(const QRect &r)
     placeOverPixels();
 }
 
+void Canvas::setSeeThroughEdges(bool on)
+{
+    seeThroughEdges_ = on;
+    // Qt then paints what lies beneath before this canvas paints over it.
+    setAttribute(Qt::WA_OpaquePaintEvent, !on);
+    update();
+}
+
 QRect Canvas::pixelGeometry() const
 {
     if (pixelExact_)
@@ -220,7 +228,7 @@ void Canvas::paintEvent(QPaintEvent *event)
         const QRect inner(QPoint(int(std::ceil(at.left())), int(std::ceil(at.top()))),
                           QPoint(int(std::floor(at.right())) - 1, int(std::floor(at.bottom())) - 1));
         const QRegion outside = event->region() - inner;
-        if (!outside.isEmpty()) {
+        if (!outside.isEmpty() && !seeThroughEdges_) {
             if (auto *w = qobject_cast<Window *>(window()))
                 w->paintBehind(p, this, outside);
         }
@@ -253,6 +261,7 @@ void Canvas::mousePressEvent(QMouseEvent *event)
 void Canvas::mouseReleaseEvent(QMouseEvent *event)
 {
     event->accept();
+    emit released(event->button(), event->position().toPoint());
 }
 
 void Canvas::mouseDoubleClickEvent(QMouseEvent *event)

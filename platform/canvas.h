@@ -56,6 +56,10 @@ public:
     // size (and a scale factor enlarges it on the screen).
     void setPixelGeometry(const QRect &r);
     QRect pixelGeometry() const;
+    // Where the logical rectangle reaches past the device pixels, show the
+    // widgets beneath (for a canvas lying over another one) rather than the
+    // window's own look.
+    void setSeeThroughEdges(bool on);
 
     const QImage &content() const
     {
@@ -73,6 +77,7 @@ signals:
     // Button presses, releases and double-clicks on the canvas are its own, as
     // a control's are: they never fall through to the window beneath.
     void pressed(Qt::MouseButton button, QPoint pos);
+    void released(Qt::MouseButton button, QPoint pos);
     void doubleClicked(QPoint pos);
 
 protected:
@@ -96,6 +101,7 @@ private:
     mutable QImage content_;
     QRect pixels_;
     bool pixelExact_ = false;
+    bool seeThroughEdges_ = false;
     颜色值 background_;
     QPen pen_;
     bool border_ = false;

@@ -43,6 +43,14 @@ bool QtFileDialogs::show(QWidget *parent, FileDialog &dialog)
     if (suffix.startsWith(QLatin1Char('.')))
         suffix.remove(0, 1);
     d.setDefaultSuffix(suffix);
+    // A name typed without an extension gets the chosen type's: the first
+    // pattern of the filter picked, or the dialog's default for "every file".
+    QObject::connect(&d, &QFileDialog::filterSelected, &d, [&d, suffix](const QString &chosen) {
+        const qsizetype open = chosen.lastIndexOf(QLatin1String("(*."));
+        const QString first = open < 0 ? QString() : chosen.mid(open + 3).section(QLatin1Char(' '), 0, 0);
+        const QString ext = first.endsWith(QLatin1Char(')')) ? first.chopped(1) : first;
+        d.setDefaultSuffix(ext.isEmpty() || ext.contains(QLatin1Char('*')) ? suffix : ext);
+    });
     if (!dialog.fileName.isEmpty())
         d.selectFile(dialog.fileName);
     if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty())

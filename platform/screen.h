@@ -32,6 +32,10 @@ public:
     virtual QImage grabAll() const { return grab(desktop()); }
     // Pointer position in screen coordinates.
     virtual QPoint pointer() const = 0;
+    // Puts the pointer at `to`, in the same coordinates, for keys that move
+    // it a pixel at a time. Where only Qt's logical positions reach the
+    // pointer it may land a device pixel off at a scale factor.
+    virtual void movePointer(QPoint to);
     // The monitors showing parts of the screen, in the same coordinates. A
     // source that knows of none shows the whole screen on one.
     virtual std::vector<QRect> monitors() const { return {desktop()}; }

@@ -157,7 +157,7 @@ void Window::setOpacity255(int alpha)
     opacity_ = qBound(0, alpha, 255);
     // Without a compositor to blend it the window paints its blend itself
     // and must not be made see-through on top of that.
-    setWindowOpacity(compositorActive() ? opacity_ / 255.0 : 1.0);
+    setWindowOpacity(compositorActive() && !blendsItself_ ? opacity_ / 255.0 : 1.0);
     updateDimmedBackdrop();
     update();
 }
@@ -172,7 +172,7 @@ void Window::setBackdrop(const QImage &picture)
 void Window::updateDimmedBackdrop()
 {
     dimmedBackdrop_.reset();
-    if (backdrop_.isNull() || opacity_ == 255 || compositorActive()) {
+    if (backdrop_.isNull() || opacity_ == 255 || (compositorActive() && !blendsItself_)) {
         setAttribute(Qt::WA_OpaquePaintEvent, false);
         return;
     }
@@ -322,8 +322,28 @@ void Window::activateWhenShown(QWidget *other)
     windowHandle()->installEventFilter(this);
 }
 
+void Window::setKeyHandler(std::function<bool(int, Qt::KeyboardModifiers)> handler)
+{
+    keyHandler_ = std::move(handler);
+    watchKeys();
+}
+
+void Window::watchKeys()
+{
+    // The native window sees a key before Qt hands it to the focused control
+    // (after the shortcuts, which keep their keys). It exists once the window
+    // is shown or given a native id; installing again keeps one entry.
+    if (keyHandler_ && windowHandle())
+        windowHandle()->installEventFilter(this);
+}
+
 bool Window::eventFilter(QObject *watched, QEvent *event)
 {
+    if (keyHandler_ && watched == windowHandle() && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (keyHandler_(key->key(), key->modifiers()))
+            return true;
+    }
     // The first expose: the window is mapped and managed, so the request
     // cannot reach the window manager before the window does.
     if (activateWhenShown_ && watched == windowHandle() && event->type() == QEvent::Expose &&
@@ -338,7 +358,11 @@ bool Window::event(QEvent *event)
 {
     const bool handled = QWidget::event(event);
     switch (event->type()) {
+    case QEvent::WinIdChange:
+        watchKeys();
+        break;
     case QEvent::Show:
+        watchKeys();
         if (hiddenAt_)
             comeBackTo(*std::exchange(hiddenAt_, std::nullopt));
         applyFixedOuterSize();

@@ -75,6 +75,11 @@ public:
     // opacity, as a compositor would have blended them.
     void setBackdrop(const QImage &picture);
     bool emulatesOpacity() const { return dimmedBackdrop_ != nullptr; }
+    // The window paints its blend over the backdrop itself even where a
+    // compositor could blend it: a compositor fades the children with the
+    // window, and children that show pictures of their own (a magnifier)
+    // must show them as they are. Before setOpacity255().
+    void setBlendsItself(bool on) { blendsItself_ = on; }
 
     void setEscCloses(bool on) { escCloses_ = on; }
     // Asked first when Esc would close the window: returns true when it took
@@ -85,6 +90,9 @@ public:
     // requestActivation()); for a window that takes input from the moment it
     // shows.
     void activateWhenShown(QWidget *other = nullptr);
+    // Asked about every key pressed while the window has the keyboard, before
+    // the control with the focus sees it: returns true when it took the key.
+    void setKeyHandler(std::function<bool(int key, Qt::KeyboardModifiers modifiers)> handler);
 
     // Non-modal load: runs the creation handling, then shows the window unless
     // `showAfterCreated` is false (a window may show itself later).
@@ -128,6 +136,7 @@ private:
     void applyFixedOuterSize();
     void updateDimmedBackdrop();
     void comeBackTo(QPoint deviceTopLeft);
+    void watchKeys();
 
     QImage backdrop_;
     std::unique_ptr<DimmedPicture> dimmedBackdrop_;
@@ -140,6 +149,8 @@ private:
     bool destroying_ = false;
     bool activateWhenShown_ = false;
     QPointer<QWidget> activateOther_;
+    bool blendsItself_ = false;
+    std::function<bool(int, Qt::KeyboardModifiers)> keyHandler_;
     std::optional<QPoint> hiddenAt_; // device frame position when last hidden
 };
 

@@ -1,7 +1,9 @@
 // Times a capture on the running X display, through the program's own layout,
 // binding and handlers: from the click on 按钮_截图 to the dimmed overlay
 // being mapped by the server (and to its first paint); the handling of one pointer move of a drag
-// over the whole screen; and resident memory after 1 and after 50 captures.
+// over the whole screen; one frame of the magnifier that follows the pointer
+// before the press (the move handled and the overlay repainted); and
+// resident memory after 1 and after 50 captures.
 // Baseline, same run: the whole-screen snapshot as plain Qt takes it
 // (QScreen::grabWindow) against the program's X server read.
 // Run it through run_capture_bench.py, which gives it an Xvfb of each size.
@@ -163,11 +165,29 @@ struct Capture {
     double mappedMs = -1;
     double paintedMs = -1;
     std::vector<double> moveMs;
+    std::vector<double> magnifierMs;
 };
+
+// The magnifier's frames: pointer moves with no button held, each handled
+// and painted (the repaint of where the magnifier was and where it goes)
+// before the next.
+void magnifierFrames(platform::Window *o, BenchScreen &screen, int frames, std::vector<double> &out)
+{
+    const QSize s = screen.size();
+    for (int i = 0; i < frames; ++i) {
+        // Across the middle of the screen, a few pixels a move as a hand goes.
+        screen.pointerAt = QPoint(s.width() / 3 + (i * 7) % (s.width() / 3), s.height() / 2 + (i * 3) % 200);
+        QElapsedTimer t;
+        t.start();
+        send(o, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, screen.pointerAt);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        out.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+}
 
 // One capture: click, wait for the overlay, optionally drag over the whole
 // screen, then Esc.
-Capture capture(主界面 &ui, MapWatch &watch, BenchScreen &screen, int moves)
+Capture capture(主界面 &ui, MapWatch &watch, BenchScreen &screen, int moves, int frames = 0)
 {
     Capture out;
     watch.forget();
@@ -205,6 +225,8 @@ Capture capture(主界面 &ui, MapWatch &watch, BenchScreen &screen, int moves)
         poll.stop();
         if (watch.mappedAt(overlayId) >= 0)
             out.mappedMs = double(watch.mappedAt(overlayId) - clickAt) / 1e6;
+        if (frames > 0)
+            magnifierFrames(o, screen, frames, out.magnifierMs);
         if (moves > 0) {
             const QSize s = screen.size();
             send(o, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, {0, 0});
@@ -287,6 +309,8 @@ int main(int argc, char **argv)
     }
     const Capture dragged = capture(ui, watch, benchScreen, moves);
     const double move = median(dragged.moveMs);
+    const Capture magnified = capture(ui, watch, benchScreen, 0, moves);
+    const double magnifier = median(magnified.magnifierMs);
 
     capture(ui, watch, benchScreen, 20);
     const long rss1 = residentKiB();
@@ -307,13 +331,14 @@ int main(int argc, char **argv)
                 " (%d not seen mapped, left out)\n",
                 median(mapped), median(painted), mapped.size(), unseen);
     std::printf("  one pointer move, whole screen:   median %.2f ms over %d moves\n", move, moves);
+    std::printf("  one magnifier frame before press: median %.3f ms over %d moves\n", magnifier, moves);
     std::printf("  resident memory: %ld KiB after 1 capture, %ld KiB after %d, growth %+ld KiB;"
                 " %ld KiB after 31 s idle\n", rss1, rssN, memoryCaptures, rssN - rss1, rssIdle);
     std::printf("  snapshot baseline: X server read %.1f ms, QScreen::grabWindow %.1f ms (%.2fx)\n", ours,
                 plainQt, ours > 0 ? plainQt / ours : 0.0);
-    std::printf("RESULT %dx%d mapped_ms=%.2f painted_ms=%.2f move_ms=%.3f rss1_kib=%ld rssN_kib=%ld idle_kib=%ld grab_ms=%.2f "
+    std::printf("RESULT %dx%d mapped_ms=%.2f painted_ms=%.2f move_ms=%.3f magnifier_ms=%.3f rss1_kib=%ld rssN_kib=%ld idle_kib=%ld grab_ms=%.2f "
                 "qt_grab_ms=%.2f\n",
-                size.width(), size.height(), median(mapped), median(painted), move, rss1, rssN, rssIdle, ours, plainQt);
+                size.width(), size.height(), median(mapped), median(painted), move, magnifier, rss1, rssN, rssIdle, ours, plainQt);
     delete ui.窗口_主界面;
     return 0;
 }

@@ -3,7 +3,10 @@
 end-to-end harness), one at 1920x1080 and one at 3840x2160, in one run, and
 prints its figures for each next to the goals: click to dimmed overlay
 mapped at most 150 ms at 4K (the 100 ms wait included), one pointer move at
-most 4 ms at 1080p, and no more than 2 MiB of growth from 1 to 50 captures.
+most 4 ms at 1080p, one frame of the magnifier before the press at most 1 ms
+at 4K, and no more than 2 MiB of growth from 1 to 50 captures. Give an older
+build's bench_capture to compare the overlay's first paint (a build from
+before the magnifier prints no magnifier figure).
 
 usage: /usr/bin/python3 run_capture_bench.py [path/to/bench_capture] [captures moves memory-captures]
 """
@@ -40,6 +43,11 @@ def main():
           % (uhd['mapped_ms'], 'met' if uhd['mapped_ms'] <= 150 else 'missed'))
     print('  1080p pointer move %.2f ms (goal <= 4 ms: %s)'
           % (hd['move_ms'], 'met' if hd['move_ms'] <= 4 else 'missed'))
+    if 'magnifier_ms' in uhd:
+        print('  4K magnifier frame %.3f ms (goal <= 1 ms: %s)'
+              % (uhd['magnifier_ms'], 'met' if uhd['magnifier_ms'] <= 1 else 'missed'))
+    for size, r in results.items():
+        print('  %dx%d first paint of the overlay %.1f ms after the click' % (size[0], size[1], r['painted_ms']))
     for size, r in results.items():
         growth = (r['rssN_kib'] - r['rss1_kib']) / 1024
         print('  %dx%d memory growth %.2f MiB (goal <= 2 MiB: %s)'

@@ -190,6 +190,10 @@ public:
         return picture;
     }
 
+    // XWayland moves the pointer only over our own windows; the compositor
+    // decides elsewhere.
+    void movePointer(QPoint to) override { x11_->movePointer(to); }
+
     void hold() override
     {
         if (++holds_ > 1)

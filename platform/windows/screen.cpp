@@ -112,6 +112,12 @@ public:
         return GetCursorPos(&p) ? QPoint(p.x, p.y) : QCursor::pos();
     }
 
+    void movePointer(QPoint to) override
+    {
+        if (!SetCursorPos(to.x(), to.y()))
+            QCursor::setPos(to);
+    }
+
 private:
     // Where monitors of different sizes leave parts of the virtual screen
     // that none shows, what GDI hands back there is not defined: black, as

@@ -68,6 +68,13 @@ public:
         return p ? QPoint(p->root_x, p->root_y) : QPoint();
     }
 
+    void movePointer(QPoint to) override
+    {
+        // Root coordinates are device pixels: exact at any scale factor.
+        xcb_warp_pointer(c_, XCB_NONE, screen_->root, 0, 0, 0, 0, int16_t(to.x()), int16_t(to.y()));
+        xcb_flush(c_);
+    }
+
 private:
     QSize askRootSize() const
     {

@@ -246,10 +246,12 @@ private slots:
         QCOMPARE(sel.画板_截屏->backgroundColour(), 颜色(0xEC, 0xEC, 0xEC));
         QCOMPARE(sel.通用对话框_保存图片->mode, platform::FileDialog::Mode::Save);
         QCOMPARE(sel.通用对话框_保存图片->title, u("请选择图片保存位置"));
-        QCOMPARE(sel.通用对话框_保存图片->filter, u("(*.bmp)|*.bmp"));
+        // BMP first, so the default; PNG and JPEG after it.
+        QCOMPARE(sel.通用对话框_保存图片->filter, u("(*.bmp)|*.bmp|(*.png)|*.png|(*.jpg)|*.jpg;*.jpeg"));
         QCOMPARE(sel.通用对话框_保存图片->defaultExtension, u(".bmp"));
         QVERIFY(sel.通用对话框_保存图片->fileName.isEmpty());
-        QCOMPARE(platform::qtNameFilters(sel.通用对话框_保存图片->filter), QStringList(u("(*.bmp) (*.bmp)")));
+        QCOMPARE(platform::qtNameFilters(sel.通用对话框_保存图片->filter),
+                 QStringList({u("(*.bmp) (*.bmp)"), u("(*.png) (*.png)"), u("(*.jpg) (*.jpg *.jpeg)")}));
         delete sel.窗口_截屏;
     }
 };

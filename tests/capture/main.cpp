@@ -1,9 +1,10 @@
-// Both widget suites in one program: they share the application object.
+// The widget suites in one program: they share the application object.
 #include <QApplication>
 #include <QTest>
 
 int runFlowTests(int argc, char **argv);
 int runSaveTests(int argc, char **argv);
+int runOverlayTests(int argc, char **argv);
 
 int main(int argc, char **argv)
 {
@@ -11,5 +12,6 @@ int main(int argc, char **argv)
     app.setQuitOnLastWindowClosed(false);
     int failed = runFlowTests(argc, argv);
     failed += runSaveTests(argc, argv);
+    failed += runOverlayTests(argc, argv);
     return failed;
 }

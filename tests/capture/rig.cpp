@@ -30,15 +30,6 @@ void send(QWidget *w, QEvent::Type type, Qt::MouseButton b, Qt::MouseButtons hel
 
 } // namespace
 
-QImage pattern(QSize size)
-{
-    QImage img(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y)
-        for (int x = 0; x < size.width(); ++x)
-            img.setPixel(x, y, qRgb(x & 0xff, y & 0xff, (x * 7 + y * 13) & 0xff));
-    return img;
-}
-
 Rig::Rig()
 {
     qorv::创建起点(值);

@@ -7,6 +7,7 @@
 #include "platform/window.h"
 #include "shared/values.h"
 #include "tests/scripted_clipboard.h"
+#include "pattern.h"
 
 #include <QImage>
 #include <QStringList>
@@ -14,10 +15,6 @@
 #include <functional>
 
 namespace rig {
-
-// A screen of known pixels: every pixel differs from its neighbours, so a
-// picture shifted by one pixel shows.
-QImage pattern(QSize size);
 
 class ScriptedScreen final : public qorv::platform::ScreenSource
 {
@@ -39,6 +36,13 @@ public:
         return picture.copy(r.translated(-origin));
     }
     QPoint pointer() const override { return pointerAt; }
+    void movePointer(QPoint to) override { pointerAt = to; }
+    // Monitors of the desktop; none: the whole screen is one.
+    std::vector<QRect> monitorRects;
+    std::vector<QRect> monitors() const override
+    {
+        return monitorRects.empty() ? ScreenSource::monitors() : monitorRects;
+    }
     void hold() override { ++holds; }
     void release() override { --holds; }
     // The desktop took the screen away.

@@ -2,6 +2,7 @@
 // look, the rubber band and the tray icon.
 #include "rig.h"
 
+#include "capture/overlay_drawing.h"
 #include "platform/tray.h"
 
 #include <QKeyEvent>
@@ -155,12 +156,15 @@ void CaptureFlowTest::dimmedLook()
         r.drag({100, 100}, {{150, 130}});
         const QImage shot = r.overlay()->grab().toImage();
         const QImage &screen = r.screen->picture;
-        for (QPoint p : {QPoint(10, 10), QPoint(99, 115), QPoint(150, 115), QPoint(120, 130), QPoint(319, 199)})
+        for (QPoint p : {QPoint(10, 10), QPoint(99, 106), QPoint(150, 120), QPoint(110, 130), QPoint(319, 199)})
             QVERIFY2(near(shot.pixel(p), dimmed(screen.pixel(p))), qPrintable(QStringLiteral("%1,%2").arg(p.x()).arg(p.y())));
-        // Inside the border line the selection is the frozen screen itself.
+        // Inside the border line the selection is the frozen screen itself,
+        // but for its handles.
+        const auto handles = 手柄矩形(QRect(100, 100, 50, 30), 手柄边长(1.0));
         for (int y = 101; y < 129; ++y)
             for (int x = 101; x < 149; ++x)
-                QCOMPARE(shot.pixel(x, y), screen.pixel(x, y));
+                if (std::none_of(handles.begin(), handles.end(), [&](const 选区手柄 &h) { return h.矩形.contains(x, y); }))
+                    QCOMPARE(shot.pixel(x, y), screen.pixel(x, y));
     }));
 }
 

@@ -166,16 +166,37 @@ class Capture:
         except AssertionError:
             return False
 
+    def handles(self, selection):
+        """The selection's eight handles as (x, y, w, h) in device pixels:
+        squares of about 7 logical pixels (odd, in device pixels) centred on
+        its corner pixels and the middle pixels of its edges."""
+        left, top, w, h = selection
+        if w <= 0 or h <= 0:
+            return []
+        side = round(7 * max(1, self.scale))
+        side += 1 - side % 2
+        right, bottom = left + w - 1, top + h - 1
+        cx, cy = left + (w - 1) // 2, top + (h - 1) // 2
+        return [(x - side // 2, y - side // 2, side, side)
+                for x, y in ((left, top), (cx, top), (right, top), (right, cy), (right, bottom), (cx, bottom),
+                             (left, bottom), (left, cy))]
+
+    def on_handle(self, selection, p):
+        return any(x <= p[0] < x + s and y <= p[1] < y + s for x, y, s, _ in self.handles(selection))
+
     def check_dimmed(self, shot, selection, tolerance, outside=((10, 10), (405, 405), (95, 95))):
         """Outside the selection the frozen screen, dimmed; inside, within its
-        border line, the frozen screen itself."""
+        border line, the frozen screen itself. The selection's handles are
+        drawn over both."""
         left, top, w, h = selection
-        for p in [*outside, (left - 1, top + h // 2), (left + w, top + h // 2),
-                  (left + w // 2, top - 1), (left + w // 2, top + h)]:
+        edges = [(left - 1, top + h // 4), (left + w, top + h // 4), (left + w // 4, top - 1), (left + w // 4, top + h)]
+        for p in [*outside, *[e for e in edges if not self.on_handle(selection, e)]]:
             self.test.assertTrue(close(shot.getpixel(p), dimmed(self.screen.getpixel(p)), tolerance),
                                  '%s: %s' % (p, shot.getpixel(p)))
         for y in range(top + 1, top + h - 1):
             for x in range(left + 1, left + w - 1):
+                if self.on_handle(selection, (x, y)):
+                    continue
                 if not close(shot.getpixel((x, y)), self.screen.getpixel((x, y)), tolerance):
                     self.test.fail('selection pixel %d,%d is %s' % (x, y, shot.getpixel((x, y))))
 

@@ -1,0 +1,276 @@
+// Correcting a selection with handles, drags and keys, and what the dimmed
+// screen shows besides the selection: magnifier, size readout, handles.
+#include "capture/capture.h"
+#include "capture/overlay_drawing.h"
+
+#include "picker/magnifier_maths.h"
+#include "picker/placement.h"
+#include "picker/pointer_keys.h"
+#include "platform/canvas.h"
+#include "platform/clipboard.h"
+#include "platform/screen.h"
+#include "platform/window.h"
+#include "shared/values.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+
+#include <cmath>
+
+namespace qorv {
+namespace {
+
+// The frozen desktop, in device pixels: what a selection may cover.
+QRect 桌面(const 截图环境 &e)
+{
+    if (platform::Canvas *frozen = e.全屏.画板_全屏画板)
+        return frozen->pixelGeometry();
+    return QRect(QPoint(0, 0), e.屏幕.size());
+}
+
+double 缩放(const 截图环境 &e)
+{
+    return e.截屏.窗口_截屏 ? e.截屏.窗口_截屏->pixelScale() : 1.0;
+}
+
+// The monitors in the capture windows' coordinates, counted from the
+// desktop's corner as the selection is.
+std::vector<QRect> 窗口中的监视器(const 截图环境 &e)
+{
+    std::vector<QRect> all = e.屏幕.monitors();
+    for (QRect &m : all)
+        m.translate(-e.屏幕.desktop().topLeft());
+    return all;
+}
+
+bool 有选区(const 截图环境 &e)
+{
+    return e.值.已截取 && e.截屏.画板_截屏 && e.截屏.画板_截屏->isVisible();
+}
+
+void 更新放大镜(截图环境 &e, bool 显示)
+{
+    platform::Canvas *m = e.截屏.画板_放大镜;
+    platform::Canvas *frozen = e.全屏.画板_全屏画板;
+    if (!m)
+        return;
+    if (!显示 || !frozen) {
+        m->hide();
+        return;
+    }
+    const QPoint 指针 = 窗口中的指针(e);
+    // Read from the frozen picture, never from the screen: a few thousand
+    // pixels per move, whatever the desktop's size.
+    QImage 图 = 放大镜图(frozen->content(), 指针, e.屏幕.desktop().topLeft());
+    QRect 区域 = 指针所在监视器(窗口中的监视器(e), 指针).intersected(桌面(e));
+    if (区域.isEmpty())
+        区域 = 桌面(e);
+    m->setPixelGeometry(QRect(放大镜位置(指针, 图.size(), 区域), 图.size()));
+    m->drawPicture(图, 0, 0);
+    m->show();
+}
+
+void 更新尺寸(截图环境 &e, bool 显示)
+{
+    QLabel *label = e.截屏.标签_尺寸;
+    if (!label)
+        return;
+    if (!显示) {
+        label->hide();
+        return;
+    }
+    const QRect 选区 = e.截屏.画板_截屏->pixelGeometry();
+    const QString text = 尺寸文本(选区.size());
+    if (label->text() != text) {
+        label->setText(text);
+        label->adjustSize();
+    }
+    // The label lives in logical units; its place is worked out in device
+    // pixels like everything else on the dimmed screen.
+    const double s = 缩放(e);
+    const QSize 设备大小(int(std::ceil(label->width() * s)), int(std::ceil(label->height() * s)));
+    const QPoint at = 尺寸标签位置(选区, 设备大小, 桌面(e), 手柄边长(s) / 2 + 2);
+    label->move(int(std::floor(at.x() / s)), int(std::floor(at.y() / s)));
+    label->show();
+}
+
+void 更新手柄(截图环境 &e, bool 显示)
+{
+    const int 边长 = 手柄边长(缩放(e));
+    const QRect 选区 = 显示 ? e.截屏.画板_截屏->pixelGeometry() : QRect();
+    const auto 位置 = 手柄矩形(选区, 边长);
+    for (size_t i = 0; i < e.截屏.手柄.size(); ++i) {
+        platform::Canvas *h = e.截屏.手柄[i];
+        if (!h)
+            continue;
+        if (!显示) {
+            h->hide();
+            continue;
+        }
+        const bool 新大小 = h->pixelGeometry().size() != 位置[i].矩形.size();
+        h->setPixelGeometry(位置[i].矩形);
+        if (新大小)
+            h->drawPicture(手柄图(边长), 0, 0);
+        h->show();
+    }
+}
+
+void 更新光标(截图环境 &e)
+{
+    platform::Window *w = e.截屏.窗口_截屏;
+    if (!w)
+        return;
+    选区部位 部位 = 选区部位::无;
+    if (e.调整)
+        部位 = e.调整->部位();
+    else if (有选区(e))
+        部位 = 选区命中(e.截屏.画板_截屏->pixelGeometry(), 窗口中的指针(e), 手柄边长(缩放(e)));
+    const Qt::CursorShape shape = 部位光标(部位);
+    if (w->cursor().shape() != shape)
+        w->setCursor(shape);
+}
+
+void 应用调整(截图环境 &e)
+{
+    if (!e.调整 || !e.截屏.画板_截屏)
+        return;
+    const QRect 新 = e.调整->到(窗口中的指针(e), 桌面(e));
+    if (新 == e.截屏.画板_截屏->pixelGeometry())
+        return;
+    e.截屏.画板_截屏->setPixelGeometry(新);
+    刷新选区(e);
+    更新叠加层(e);
+}
+
+// The pointer one step further, kept on the frozen desktop.
+void 移动指针(截图环境 &e, QPoint 步)
+{
+    const QRect d = 桌面(e);
+    const QPoint p = 窗口中的指针(e) + 步;
+    e.屏幕.movePointer(QPoint(qBound(d.left(), p.x(), d.right()), qBound(d.top(), p.y(), d.bottom()))
+                      + e.屏幕.desktop().topLeft());
+}
+
+void 复制指针颜色(截图环境 &e)
+{
+    platform::Canvas *frozen = e.全屏.画板_全屏画板;
+    if (!frozen || !e.剪贴板)
+        return;
+    const QPoint p = 窗口中的指针(e);
+    if (frozen->content().valid(p))
+        e.剪贴板->setText(网页颜色文本(颜色(frozen->content().pixel(p))));
+}
+
+} // namespace
+
+void 更新叠加层(截图环境 &e)
+{
+    if (!e.截屏.窗口_截屏 || !e.截屏.画板_截屏 || !e.截屏.窗口_截屏->isVisible())
+        return;
+    const bool 选中 = 有选区(e);
+    const bool 拖动 = e.值.拖动中 && e.截屏.画板_截屏->isVisible();
+    更新放大镜(e, !e.值.拖动中 && !e.值.已截取 && !e.调整);
+    更新尺寸(e, 选中 || 拖动);
+    更新手柄(e, 选中);
+    更新光标(e);
+}
+
+void 选区左键按下(截图环境 &e, std::optional<QPoint> 位置)
+{
+    if (!有选区(e) || e.调整)
+        return;
+    const QPoint 指针 = 位置.value_or(窗口中的指针(e));
+    const QRect 选区 = e.截屏.画板_截屏->pixelGeometry();
+    const 选区部位 部位 = 选区命中(选区, 指针, 手柄边长(缩放(e)));
+    if (部位 == 选区部位::无)
+        return;
+    e.调整.emplace(部位, 指针, 选区);
+    更新光标(e);
+}
+
+void 窗口_截屏调整移动(截图环境 &e)
+{
+    QPointer<platform::Window> w = e.截屏.窗口_截屏;
+    // As with the rubber band: whatever queued up behind this move first.
+    QCoreApplication::processEvents();
+    if (!w || w->isBeingDestroyed() || !e.调整)
+        return;
+    // From the first move on, moves and the release come to the window
+    // wherever the pointer goes. Not at the press: the second press of a
+    // double-click must reach the selection, which saves it.
+    if (QWidget::mouseGrabber() != w)
+        w->grabMouse();
+    应用调整(e);
+}
+
+bool 窗口_截屏调整放开(截图环境 &e)
+{
+    if (!e.调整)
+        return false;
+    应用调整(e);
+    e.调整.reset();
+    if (platform::Window *w = e.截屏.窗口_截屏)
+        w->releaseMouse();
+    更新光标(e);
+    return true;
+}
+
+void 窗口_截屏空闲移动(截图环境 &e)
+{
+    if (!e.值.已截取)
+        更新放大镜(e, true);
+    else
+        更新光标(e);
+}
+
+void 设置选区(截图环境 &e, const QRect &选区)
+{
+    platform::Canvas *c = e.截屏.画板_截屏;
+    if (!c)
+        return;
+    c->setPixelGeometry(移入桌面(选区, 桌面(e)));
+    c->show();
+    e.值.拖动中 = false;
+    e.值.已截取 = true;
+    刷新选区(e);
+    更新叠加层(e);
+}
+
+bool 窗口_截屏按键(截图环境 &e, int 键, Qt::KeyboardModifiers 修饰)
+{
+    const Qt::KeyboardModifiers m = 修饰 & ~Qt::KeypadModifier;
+    const bool 闲 = !e.值.拖动中 && !e.调整;
+    if (键 == Qt::Key_C && m == Qt::NoModifier) {
+        复制指针颜色(e);
+        return true;
+    }
+    if (键 == Qt::Key_A && m == Qt::ControlModifier) {
+        if (闲)
+            设置选区(e, 全选(e.截屏.画板_截屏->pixelGeometry(), 有选区(e), 窗口中的监视器(e), 窗口中的指针(e), 桌面(e)));
+        return true;
+    }
+    if (键 == Qt::Key_T && m == Qt::ControlModifier) {
+        if (闲 && 有选区(e))
+            窗口_截屏钉住(e);
+        return true;
+    }
+    if (有选区(e)) {
+        if (const auto 新 = 按键调整选区(e.截屏.画板_截屏->pixelGeometry(), 键, m, 桌面(e))) {
+            if (闲)
+                设置选区(e, *新);
+            return true;
+        }
+        return false;
+    }
+    // No selection yet, or one being dragged: the keys move the pointer,
+    // and the rubber band follows it.
+    if (!e.值.已截取) {
+        if (const auto 步 = 指针按键步长(键, m)) {
+            移动指针(e, *步);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace qorv
