@@ -7,6 +7,7 @@
 #include "platform/dialogs.h"
 #include "platform/file_probe.h"
 #include "platform/replacing_file.h"
+#include "platform/screen.h"
 #include "platform/window.h"
 #include "shared/values.h"
 
