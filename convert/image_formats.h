@@ -117,9 +117,10 @@ struct PicCodec {
 // pictures, raw or run-length encoded (types 1, 2, 3, 9, 10, 11); 8- or
 // 16-bit map indices into maps of 15-, 16-, 24- or 32-bit entries; 15-, 16-,
 // 24- and 32-bit colour; 1- and 8-bit grey, 16-bit grey with alpha; any of
-// the four origins. Alpha counts when the header's attribute bits say there is some,
-// unless a version-2 extension area says it holds nothing useful; it may
-// also say that colours are premultiplied. Files have no signature: the
+// the four origins. Alpha counts when the header's attribute bits say there
+// is some, and in 32-bit values without them unless it is zero in every
+// pixel; a version-2 extension area says otherwise where it says that alpha
+// holds nothing useful, or that colours are premultiplied. Files have no signature: the
 // header is only checked for plausibility, so callers choose TGA by the
 // file's name, not by content.
 struct TgaCodec {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace qorv::convert {
@@ -82,31 +83,51 @@ bool peekHeader(QIODevice *device, TgaHeader &out)
 
 // What the alpha channel means. The attribute bits of the header say
 // whether there is one; a version-2 extension area may say that it holds
-// nothing useful or that colours are premultiplied.
-enum class Alpha { None, Straight, Premultiplied };
+// nothing useful or that colours are premultiplied. Many writers of 32-bit
+// files (game textures among them) store alpha in the fourth byte without
+// declaring attribute bits, while others leave that byte zero: undeclared
+// alpha counts unless it is zero in every pixel.
+enum class Alpha { None, Straight, Premultiplied, Undeclared };
 
-Alpha extensionAlpha(QIODevice *device)
+// The extension area's alpha kind, or nothing when the file has none.
+std::optional<Alpha> extensionAlpha(QIODevice *device)
 {
     if (device->isSequential())
-        return Alpha::Straight;
+        return {};
     const qint64 size = device->size();
     if (size < headerSize + footerSize || !device->seek(size - footerSize))
-        return Alpha::Straight;
+        return {};
     const QByteArray footer = device->read(footerSize);
     if (footer.size() != footerSize || std::memcmp(footer.constData() + 8, footerSignature, sizeof footerSignature) != 0)
-        return Alpha::Straight;
+        return {};
     const auto *f = reinterpret_cast<const std::uint8_t *>(footer.constData());
     const qint64 offset = qint64(u16LE(f)) | qint64(u16LE(f + 2)) << 16;
     if (offset < headerSize || offset + extensionSize > size - footerSize || !device->seek(offset))
-        return Alpha::Straight;
+        return {};
     const QByteArray extension = device->read(extensionSize);
     if (extension.size() != extensionSize || u16LE(reinterpret_cast<const std::uint8_t *>(extension.constData())) < extensionSize)
-        return Alpha::Straight;
+        return {};
     switch (std::uint8_t(extension[extensionAttributes])) {
     case 3: return Alpha::Straight;
     case 4: return Alpha::Premultiplied;
     default: return Alpha::None; // no alpha, or data to ignore
     }
+}
+
+// Only 16- and 32-bit values have room for alpha.
+int valueBits(const TgaHeader &h) { return h.base() == ColourMapped ? h.mapEntryBits : h.depth; }
+
+Alpha alphaOf(const TgaHeader &h, QIODevice *device)
+{
+    const int bits = valueBits(h);
+    if (bits != 16 && bits != 32)
+        return Alpha::None;
+    if (h.alphaBits() == 0 && bits == 16)
+        return Alpha::None; // the top bit of five-bit colour is often garbage
+    const std::optional<Alpha> declared = extensionAlpha(device);
+    if (declared)
+        return *declared;
+    return h.alphaBits() > 0 ? Alpha::Straight : Alpha::Undeclared;
 }
 
 // Five bits scaled to eight as most readers scale them (255 / 31, truncated).
@@ -130,12 +151,29 @@ QRgb colourOf(const std::uint8_t *p, int bits, bool alpha)
 
 QImage::Format formatFor(const TgaHeader &h, Alpha alpha)
 {
-    // Only 16- and 32-bit values have room for alpha.
-    const int valueBits = h.base() == ColourMapped ? h.mapEntryBits : h.depth;
-    const bool hasAlpha = alpha != Alpha::None && h.alphaBits() > 0 && (valueBits == 16 || valueBits == 32);
-    if (hasAlpha)
-        return alpha == Alpha::Premultiplied ? QImage::Format_ARGB32_Premultiplied : QImage::Format_ARGB32;
-    return h.base() == Grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32;
+    switch (alpha) {
+    case Alpha::None: return h.base() == Grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32;
+    case Alpha::Premultiplied: return QImage::Format_ARGB32_Premultiplied;
+    default: return QImage::Format_ARGB32;
+    }
+}
+
+// A picture read with undeclared alpha that turned out zero everywhere is
+// opaque: its writer left the fourth byte empty.
+void dropEmptyAlpha(QImage &image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(line[x]) != 0)
+                return;
+    }
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] |= 0xff000000u;
+    }
+    image.reinterpretAsFormat(QImage::Format_RGB32);
 }
 
 // Turns stored pixel values into colours.
@@ -262,9 +300,10 @@ bool TgaCodec::peek(QIODevice *device, QSize &size, QImage::Format &format)
     if (!peekHeader(device, h))
         return false;
     size = QSize(h.width, h.height);
-    // The extension area is not consulted here: whether the alpha
-    // channel counts changes the form, not the size.
-    format = formatFor(h, Alpha::Straight);
+    // The extension area and the pixels are not consulted here: whether
+    // the alpha channel counts changes the form, not the size.
+    const int bits = valueBits(h);
+    format = formatFor(h, bits == 32 || (bits == 16 && h.alphaBits() > 0) ? Alpha::Straight : Alpha::None);
     return true;
 }
 
@@ -275,7 +314,7 @@ bool TgaCodec::read(QIODevice *device, QImage *image)
     TgaHeader h;
     if (device->read(reinterpret_cast<char *>(raw.data()), headerSize) != headerSize || !parseHeader(raw.data(), h))
         return false;
-    const Alpha alpha = h.alphaBits() > 0 ? extensionAlpha(device) : Alpha::None;
+    const Alpha alpha = alphaOf(h, device);
     if (!device->isSequential() && !device->seek(start + headerSize))
         return false;
 
@@ -306,6 +345,8 @@ bool TgaCodec::read(QIODevice *device, QImage *image)
         }
         storeLine(result, h.topDown() ? row : h.height - 1 - row, line, h.rightToLeft());
     }
+    if (alpha == Alpha::Undeclared)
+        dropEmptyAlpha(result);
     *image = result;
     return true;
 }

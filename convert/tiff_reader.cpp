@@ -92,6 +92,7 @@ struct Layout {
     int colourSamples = 1;
     int alphaSample = -1; // index of the alpha sample, -1 without one
     bool associatedAlpha = false;
+    bool signedSamples = false;
     const std::uint16_t *map[3] = {nullptr, nullptr, nullptr};
     int mapShift = 8;
 };
@@ -111,7 +112,11 @@ bool ownLayout(TIFF *tif, Layout &l)
     l.samples = samples;
     l.photometric = photometric;
     l.planar = planar == PLANARCONFIG_SEPARATE;
-    if (format != SAMPLEFORMAT_UINT && format != SAMPLEFORMAT_VOID)
+    // Signed samples are read with their range moved up by half, so that
+    // the lowest value is black and the highest white, as for unsigned
+    // ones. Floating point has no agreed range and is refused.
+    l.signedSamples = format == SAMPLEFORMAT_INT;
+    if (format != SAMPLEFORMAT_UINT && format != SAMPLEFORMAT_VOID && !l.signedSamples)
         return false;
     if (bits < 1 || bits > 32 || samples < 1)
         return false;
@@ -128,7 +133,7 @@ bool ownLayout(TIFF *tif, Layout &l)
         break;
     }
     case PHOTOMETRIC_PALETTE:
-        if (bits > 8 || !TIFFGetField(tif, TIFFTAG_COLORMAP, &l.map[0], &l.map[1], &l.map[2]))
+        if (bits > 8 || l.signedSamples || !TIFFGetField(tif, TIFFTAG_COLORMAP, &l.map[0], &l.map[1], &l.map[2]))
             return false;
         // Entries are 16 bits, of which the high byte counts (as libtiff
         // and other readers take them); some writers put 8-bit values
@@ -205,7 +210,8 @@ std::uint32_t sampleAt(const std::uint8_t *line, std::uint64_t n, int bits)
 // kept as they are), samples of a pixel side by side.
 class Band {
 public:
-    Band(const Layout &l, std::uint32_t rows) : l_(l), max_(l.bits == 32 ? 0xffffffffull : (1ull << l.bits) - 1)
+    Band(const Layout &l, std::uint32_t rows) : l_(l), max_(l.bits == 32 ? 0xffffffffull : (1ull << l.bits) - 1),
+        signFlip_(l.signedSamples ? std::uint32_t(1) << (l.bits - 1) : 0)
     {
         data_.resize(size_t(l.width) * size_t(rows) * size_t(l.samples));
     }
@@ -230,6 +236,7 @@ public:
 private:
     std::uint8_t scaled(std::uint32_t v) const
     {
+        v ^= signFlip_; // two's complement moved up by half its range
         if (l_.photometric == PHOTOMETRIC_PALETTE || l_.bits == 8)
             return std::uint8_t(v);
         return std::uint8_t((std::uint64_t(v) * 255 + max_ / 2) / max_);
@@ -237,6 +244,7 @@ private:
 
     const Layout &l_;
     std::uint64_t max_;
+    std::uint32_t signFlip_;
     std::vector<std::uint8_t> data_;
 };
 

@@ -1,5 +1,6 @@
 // Reading TIFF sources through libtiff directly: 1- to 32-bit integer
-// samples (12 and 16 included), grey, RGB, CMYK and palette pictures, with
+// samples (12 and 16 included; signed ones with their range moved up by
+// half), grey, RGB, CMYK and palette pictures, with
 // or without alpha, contiguous or planar, in strips or tiles, with every
 // compression libtiff decodes. Samples deeper than 8 bits are rounded to
 // the nearest 8-bit value; unassociated alpha is kept as it is, associated

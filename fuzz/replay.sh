@@ -13,9 +13,11 @@ build=${1:-$root/build-fuzz}
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DQORV_FUZZ=ON >/dev/null
-cmake --build "$build" -j2 --target qorv_convert_fuzz_pcx qorv_convert_fuzz_sgi qorv_convert_fuzz_pic qorv_convert_fuzz_tga
+# The Qt image handlers (pcx sgi pic tga) and the other source readers.
+formats="pcx sgi pic tga netpbm icon tiff jpeg"
+cmake --build "$build" -j2 --target $(printf 'qorv_convert_fuzz_%s ' $formats)
 
-for format in pcx sgi pic tga; do
+for format in $formats; do
   mapfile -t inputs < <(find "$here/corpus/$format" -type f | sort)
   if ((${#inputs[@]} == 0)); then
     echo "no corpus for $format" >&2

@@ -13,12 +13,18 @@ class Clipboard
 public:
     virtual ~Clipboard() = default;
     // A picture: as an image, and as a PNG file in the program's cache folder
-    // for programs that take files rather than pictures.
+    // for programs that take files rather than pictures. The file is the
+    // owner's alone and holds the latest copy only.
     virtual void setImage(const QImage &picture) = 0;
     virtual void setText(const QString &text) = 0;
 };
 
-// The clipboard of the desktop session.
-std::unique_ptr<Clipboard> makeClipboard();
+// $XDG_CACHE_HOME/qorvinel (~/.cache/qorvinel), or one in the temporary
+// folder when there is no cache folder.
+QString clipboardCacheFolder();
+
+// The clipboard of the desktop session, keeping its picture file in
+// `cacheFolder`.
+std::unique_ptr<Clipboard> makeClipboard(const QString &cacheFolder = clipboardCacheFolder());
 
 } // namespace qorv::platform

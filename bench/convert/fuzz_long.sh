@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Longer fuzzing run of the PCX, SGI, PIC and TGA readers, one harness after the
-# other on one core. New inputs go to a work folder (not the committed
-# corpus); crashes are left there as crash-*/leak-*/oom-* files to add to
+# Longer fuzzing run of the source readers (PCX, SGI, PIC, TGA, netpbm, icons,
+# TIFF, JPEG), one harness after the other on one core. New inputs go to a
+# work folder (not the committed corpus); crashes are left there as crash-*/leak-*/oom-* files to add to
 # fuzz/corpus/<format>/ once fixed. Prints executions per harness.
 #
 #   bench/convert/fuzz_long.sh [seconds per harness (600)] [build folder] [work folder]
@@ -16,7 +16,7 @@ work=${3:-$(dirname "$root")/fuzz-work}
 # Builds and replays first unless QORV_FUZZ_NO_BUILD is set (harnesses
 # already built in the build folder).
 [ -n "${QORV_FUZZ_NO_BUILD:-}" ] || "$root/fuzz/replay.sh" "$build" >/dev/null
-for format in ${QORV_FUZZ_FORMATS:-pcx sgi pic tga}; do
+for format in ${QORV_FUZZ_FORMATS:-pcx sgi pic tga netpbm icon tiff jpeg}; do
   mkdir -p "$work/$format"
   log="$work/fuzz-$format.log"
   (cd "$work" && "$build/fuzz/qorv_convert_fuzz_$format" "$work/$format" "$root/fuzz/corpus/$format" \

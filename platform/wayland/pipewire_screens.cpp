@@ -30,7 +30,14 @@ struct Monitor {
     std::optional<QPoint> cursor; // in the stream's pixels
     uint64_t cursorStamp = 0;     // when it was last seen, in Private::stamp units
     bool streaming = false;
+    bool paused = false; // PipeWire thread only: paused again after streaming
 };
+
+// A stream that streamed and is paused again has lost its link to the
+// monitor (the session manager that made it went away); one that stays so
+// this long is not coming back on its own. The grace covers a pause on the
+// way through a change of format.
+constexpr uint64_t unlinkedGraceMs = 2000;
 
 } // namespace
 
@@ -41,6 +48,7 @@ struct PipeWireScreens::Private {
     pw_context *context = nullptr;
     pw_core *core = nullptr;
     spa_hook coreListener{};
+    spa_source *unlinkedTimer = nullptr; // fires when a paused stream stayed paused
     std::vector<std::unique_ptr<Monitor>> monitors;
     mutable std::mutex mutex;
     uint64_t stamp = 0;
@@ -179,6 +187,20 @@ void onStateChanged(void *data, pw_stream_state, pw_stream_state state, const ch
     // unconnected, or reports an error.
     if (state == PW_STREAM_STATE_ERROR || (state == PW_STREAM_STATE_UNCONNECTED && wasStreaming))
         m->owner->fail();
+    m->paused = wasStreaming && state == PW_STREAM_STATE_PAUSED;
+    if (m->paused && m->owner->unlinkedTimer) {
+        timespec after{time_t(unlinkedGraceMs / 1000), long(unlinkedGraceMs % 1000) * 1000000};
+        timespec never{0, 0};
+        pw_loop_update_timer(pw_thread_loop_get_loop(m->owner->loop), m->owner->unlinkedTimer, &after, &never, false);
+    }
+}
+
+void onUnlinkedTimer(void *data, uint64_t)
+{
+    auto *d = static_cast<PipeWireScreens::Private *>(data);
+    for (const auto &m : d->monitors)
+        if (m->paused)
+            d->fail();
 }
 
 const pw_stream_events streamEvents = [] {
@@ -264,6 +286,7 @@ bool PipeWireScreens::start(int fd, const std::vector<StreamPlacement> &monitors
     bool ok = d->core != nullptr;
     if (ok)
         pw_core_add_listener(d->core, &d->coreListener, &coreEvents, d.get());
+    d->unlinkedTimer = pw_loop_add_timer(pw_thread_loop_get_loop(d->loop), onUnlinkedTimer, d.get());
     for (size_t i = 0; ok && i < monitors.size(); ++i) {
         auto m = std::make_unique<Monitor>();
         m->owner = d.get();
@@ -302,6 +325,10 @@ void PipeWireScreens::stop()
             d->giveBack(*m);
             pw_stream_destroy(m->stream);
             m->stream = nullptr;
+        }
+        if (d->unlinkedTimer) {
+            pw_loop_destroy_source(pw_thread_loop_get_loop(d->loop), d->unlinkedTimer);
+            d->unlinkedTimer = nullptr;
         }
         if (d->core) {
             spa_hook_remove(&d->coreListener);

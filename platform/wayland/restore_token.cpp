@@ -1,12 +1,12 @@
 #include "platform/wayland/restore_token.h"
 
+#include "platform/private_files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <algorithm>
 #include <unistd.h>
 
 namespace qorv::platform {
@@ -15,18 +15,12 @@ namespace {
 // Tokens are short; anything larger is not ours.
 constexpr qint64 maxTokenBytes = 4096;
 
-bool writeAll(int fd, const QByteArray &bytes)
+// Portals hand out tokens of printable ASCII (UUIDs and the like); anything
+// else in the file was not written by us, or not whole.
+bool plausibleToken(const QByteArray &token)
 {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
+    return !token.isEmpty()
+        && std::all_of(token.begin(), token.end(), [](char c) { return c > ' ' && c < 0x7f; });
 }
 
 } // namespace
@@ -46,43 +40,26 @@ QString RestoreTokenStore::defaultPath()
 
 QString RestoreTokenStore::load() const
 {
-    if (path_.isEmpty())
+    // A file someone else could have written or read is no secret of the
+    // person's: it is ignored, the desktop asks again, and the new token
+    // replaces it. So is one that does not hold a token.
+    if (!isPrivateFile(path_))
         return {};
     QFile f(path_);
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    const QByteArray bytes = f.read(maxTokenBytes + 1);
-    if (bytes.size() > maxTokenBytes)
+    const QByteArray bytes = f.read(maxTokenBytes + 1).trimmed();
+    if (bytes.size() > maxTokenBytes || !plausibleToken(bytes))
         return {};
-    return QString::fromUtf8(bytes).trimmed();
+    return QString::fromLatin1(bytes);
 }
 
 bool RestoreTokenStore::save(const QString &token) const
 {
-    if (path_.isEmpty())
-        return false;
-    const QString folder = QFileInfo(path_).absolutePath();
-    // Our own folder is made private from the start rather than tightened
-    // afterwards; the state folder above it is the desktop's.
-    if (!QDir().mkpath(QFileInfo(folder).absolutePath()))
-        return false;
-    if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST)
-        return false;
-
     // Written beside the old one and renamed over it, so a crash leaves
-    // either token whole; created 0600 so it is never readable by others.
-    const QByteArray target = QFile::encodeName(path_);
-    const QByteArray temporary = target + ".new";
-    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, token.toUtf8()) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(temporary.constData(), target.constData()) != 0) {
-        ::unlink(temporary.constData());
-        return false;
-    }
-    return true;
+    // either token whole.
+    return !path_.isEmpty() && makePrivateFolder(QFileInfo(path_).absolutePath())
+        && replacePrivateFile(path_, token.toUtf8());
 }
 
 void RestoreTokenStore::clear() const

@@ -141,6 +141,10 @@ public:
                            Qt::QueuedConnection);
                    })
     {
+        // The portal ending takes its sessions with it, though the
+        // compositor may keep the stream running for a while.
+        auto *portal = new QDBusServiceWatcher(portalService, bus_, QDBusServiceWatcher::WatchForUnregistration, this);
+        connect(portal, &QDBusServiceWatcher::serviceUnregistered, this, &PortalScreen::onPortalGone);
     }
 
     ~PortalScreen() override { stopSession(); }
@@ -473,6 +477,19 @@ private slots:
     {
         if (state_ == State::Starting || state_ == State::Streaming)
             fail(screen_messages::ended);
+    }
+
+    void onPortalGone()
+    {
+        if (state_ != State::Starting && state_ != State::Streaming)
+            return;
+        // Its session went with it: closing it would only ask the bus to
+        // start a new portal.
+        if (!session_.isEmpty())
+            bus_.disconnect(portalService, session_, sessionInterface, QStringLiteral("Closed"), this,
+                            SLOT(onSessionClosed()));
+        session_.clear();
+        fail(screen_messages::ended);
     }
 
 private:

@@ -21,6 +21,7 @@ usage: independent_decoders.py <qorv_convert_cli> [work folder]
 """
 import math
 import os
+import struct
 import subprocess
 import sys
 import tempfile
@@ -292,7 +293,104 @@ def tga_sources(folder):
             path = os.path.join(folder, name.replace(" ", "-") + ".tga")
             run(["convert", os.path.join(folder, f"{src}.png"), *args, "-compress", compress, path])
             sources.append((name, path, lambda p=path: pillow(p)))
+    # 32-bit files whose header declares no alpha bits but whose fourth
+    # bytes hold alpha, as many texture writers leave them; Pillow and
+    # ImageMagick read the alpha. Where the fourth byte is zero everywhere
+    # the writer meant none: Pillow's colours, opaque.
+    clear = pics["rgba"].copy()
+    clear.putalpha(0)
+    for rle in (False, True):
+        for origin, name in [(0x00, "bottom left"), (0x20, "top left"), (0x30, "top right")]:
+            for alpha_name, img in [("alpha", pics["rgba"]), ("zero alpha", clear)]:
+                label = f"32-bit {'rle ' if rle else ''}{name} undeclared {alpha_name} tga"
+                path = os.path.join(folder, label.replace(" ", "-") + ".tga")
+                img.save(path, "TGA", rle=rle)
+                data = bytearray(open(path, "rb").read())
+                data[17] = origin  # no attribute bits; the truth is read with the same origin
+                with open(path, "wb") as out:
+                    out.write(data)
+                opaque = alpha_name == "zero alpha"
+                sources.append((label, path, lambda p=path, o=opaque: pillow_opaque(p) if o else pillow(p)))
     return sources
+
+
+def pillow_opaque(path):
+    size, px, _ = pillow(path)
+    return size, [(r, g, b, 255) for r, g, b, _ in px], True
+
+
+def signed_tiff(path, bits, channels, samples, width):
+    """A little-endian TIFF of signed integer samples in one strip."""
+    code = {8: "b", 16: "h", 32: "i"}[bits]
+    data = struct.pack(f"<{len(samples)}{code}", *samples)
+    height = len(samples) // channels // width
+    entries = [(256, 3, [width]), (257, 3, [height]), (258, 3, [bits] * channels), (259, 3, [1]),
+               (262, 3, [1 if channels == 1 else 2]), (273, 4, [0]), (277, 3, [channels]), (278, 3, [height]),
+               (279, 4, [len(data)]), (284, 3, [1]), (339, 3, [2] * channels)]
+    ifd = 8
+    extra = ifd + 2 + 12 * len(entries) + 4  # values that do not fit in their entry
+    out, tail = struct.pack("<H", len(entries)), b""
+    for tag, typ, values in entries:
+        packed = struct.pack(f"<{len(values)}{'H' if typ == 3 else 'I'}", *values)
+        if len(packed) <= 4:
+            out += struct.pack("<HHI", tag, typ, len(values)) + packed.ljust(4, b"\0")
+        else:
+            out += struct.pack("<HHII", tag, typ, len(values), extra + len(tail))
+            tail += packed
+    data_offset = extra + len(tail)
+    out = out.replace(struct.pack("<HHI", 273, 4, 1) + b"\0" * 4, struct.pack("<HHII", 273, 4, 1, data_offset))
+    with open(path, "wb") as f:
+        f.write(b"II*\0" + struct.pack("<I", ifd) + out + struct.pack("<I", 0) + tail + data)
+
+
+def signed_to_eight(v, bits):
+    """The signed range moved up by half and rounded to 8 bits."""
+    top = (1 << bits) - 1
+    return ((v + (1 << (bits - 1))) * 255 + top // 2) // top
+
+
+def signed_sources(folder):
+    """Signed integer TIFF: the stored values as ImageMagick (16 bits),
+    Pillow (32 bits, exact) and netpbm (8 bits, read as unsigned) read them,
+    mapped from the signed range onto 0-255. ImageMagick 6.9 moves 16-bit
+    grey samples up itself, but reads RGB ones as if unsigned."""
+    w, h = 45, 33
+    sources = []
+    for bits, channels in [(8, 1), (16, 1), (16, 3), (32, 1)]:
+        low, span = -(1 << (bits - 1)), 1 << bits
+        samples = [low + (v * span) // 65536 for px in deep_samples(w, h, channels) for v in px]
+        path = os.path.join(folder, f"signed-{bits}-bit-{channels}.tif")
+        signed_tiff(path, bits, channels, samples, w)
+        if bits == 16 and channels == 1:
+            truth = lambda p=path: imagemagick_deep(p, 16)
+        elif bits == 16:
+            truth = lambda p=path: signed_imagemagick(p)
+        elif bits == 32:
+            truth = lambda p=path: signed_pillow(p)
+        else:
+            truth = lambda p=path: signed_netpbm(p)
+        sources.append((f"signed {bits}-bit {channels}-channel tif", path, truth))
+    return sources
+
+
+def signed_pillow(path):
+    with Image.open(path) as img:
+        assert img.mode == "I", img.mode
+        px = [(v, v, v, 255) for v in (signed_to_eight(s, 32) for s in img.getdata())]
+        return img.size, px, True
+
+
+def signed_imagemagick(path):
+    raw = run(["convert", path, "-depth", "16", "-endian", "MSB", "rgb:-"])
+    w, h = map(int, run(["identify", "-format", "%w %h", path]).split())
+    stored = [raw[i] << 8 | raw[i + 1] for i in range(0, len(raw), 2)]
+    values = [signed_to_eight(u - 65536 if u >= 32768 else u, 16) for u in stored]
+    return (w, h), [(*values[i:i + 3], 255) for i in range(0, len(values), 3)], True
+
+
+def signed_netpbm(path):
+    size, px, _ = netpbm(path, "tifftopnm")  # the stored bytes, read as unsigned
+    return size, [(r ^ 0x80, g ^ 0x80, b ^ 0x80, 255) for r, g, b, _ in px], True
 
 
 def tiff_sources(folder):
@@ -390,7 +488,8 @@ def icon_sources(folder):
 
 
 def reader_sources(folder):
-    return tga_sources(folder) + tiff_sources(folder) + netpbm_sources(folder) + icon_sources(folder)
+    return (tga_sources(folder) + tiff_sources(folder) + signed_sources(folder) + netpbm_sources(folder)
+            + icon_sources(folder))
 
 
 # ---------------------------------------------------------------- checking

@@ -5,6 +5,7 @@
 #include "convert/conversion_service.h"
 #include "convert/image_formats.h"
 #include "convert/netpbm_reader.h"
+#include "convert/tiff_reader.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -176,7 +177,8 @@ QByteArray tgaFile(const QImage &picture, const TgaLayout &l)
 }
 
 // 7x3, with runs (also across line ends) and single pixels; alpha 0, 128
-// and 255 when asked for (one bit keeps only 0 and 255), grey when asked.
+// and 255 when asked for (one bit keeps only 0 and 255), zero everywhere
+// for no levels, grey when asked.
 QImage tgaPicture(bool grey, int alphaLevels)
 {
     static constexpr int levels[] = {0, 131, 255};
@@ -185,7 +187,10 @@ QImage tgaPicture(bool grey, int alphaLevels)
         for (int x = 0; x < 7; ++x) {
             const int k = x < 3 ? 2 : (x + y) % 3;
             const int r = levels[k], g = levels[(k + y) % 3], b = levels[(k + 2 * x) % 3];
-            const int a = alphaLevels == 3 ? levels[(x + 2 * y) % 3] : alphaLevels == 2 ? (x % 2 ? 0 : 255) : 255;
+            const int a = alphaLevels == 3 ? levels[(x + 2 * y) % 3]
+                : alphaLevels == 2         ? (x % 2 ? 0 : 255)
+                : alphaLevels == 0         ? 0
+                                           : 255;
             img.setPixel(x, y, grey ? qRgba(r, r, r, a) : qRgba(r, g, b, a));
         }
     return img;
@@ -218,6 +223,55 @@ QImage opaque(const QImage &picture)
         for (int x = 0; x < out.width(); ++x)
             out.setPixel(x, y, out.pixel(x, y) | 0xff000000u);
     return out;
+}
+
+// A one-line little-endian TIFF of grey samples (or RGB when there are
+// three a pixel), uncompressed, in one strip; sampleFormat 1 unsigned,
+// 2 signed, 3 floating point.
+QByteArray tiffLine(int bits, int sampleFormat, int samplesPerPixel, const QList<qint64> &samples)
+{
+    QByteArray data;
+    for (const qint64 v : samples)
+        for (int byte = 0; byte < bits / 8; ++byte)
+            data.append(char((quint64(v) >> (8 * byte)) & 0xff));
+    const int width = int(samples.size()) / samplesPerPixel;
+    struct Entry {
+        quint16 tag, type;
+        quint32 count, value;
+    };
+    const quint32 dataOffset = 8 + 2 + 12 * 12 + 4 + 8; // header, directory, then the bits-per-sample triple
+    const quint32 bitsValue = samplesPerPixel == 1 ? quint32(bits) : dataOffset - 8;
+    const Entry entries[] = {
+        {256, 3, 1, quint32(width)}, {257, 3, 1, 1}, {258, 3, quint32(samplesPerPixel), bitsValue}, {259, 3, 1, 1},
+        {262, 3, 1, samplesPerPixel == 1 ? 1u : 2u}, {273, 4, 1, dataOffset}, {277, 3, 1, quint32(samplesPerPixel)},
+        {278, 3, 1, 1}, {279, 4, 1, quint32(data.size())}, {284, 3, 1, 1}, {296, 3, 1, 1},
+        {339, 3, 1, quint32(sampleFormat)},
+    };
+    QByteArray file("II*\0\x08\0\0\0", 8);
+    auto put = [&file](quint32 v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            file.append(char((v >> (8 * i)) & 0xff));
+    };
+    put(std::size(entries), 2);
+    for (const Entry &e : entries) {
+        put(e.tag, 2);
+        put(e.type, 2);
+        put(e.count, 4);
+        put(e.value, 4); // a short value sits in the low bytes, little-endian
+    }
+    put(0, 4);
+    for (int i = 0; i < 4; ++i) // bits per sample of each of up to three samples, padded
+        put(i < 3 ? quint32(bits) : 0, 2);
+    return file.append(data);
+}
+
+QImage readTiffBytes(QByteArray bytes, std::int32_t &code)
+{
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    TiffPicture picture = readTiff(&buffer, qint64(1) << 30);
+    code = picture.code;
+    return picture.image;
 }
 
 QImage readNetpbmBytes(QByteArray bytes, std::int32_t &code)
@@ -360,7 +414,7 @@ private slots:
             bool keepsAlpha;
         };
         const Layout layouts[] = {
-            {2, 24, 0, 0, 1, false}, {2, 32, 0, 8, 3, true}, {2, 32, 0, 0, 3, false}, {2, 16, 0, 1, 2, true},
+            {2, 24, 0, 0, 1, false}, {2, 32, 0, 8, 3, true}, {2, 16, 0, 1, 2, true},
             {2, 16, 0, 0, 2, false}, {2, 15, 0, 0, 1, false}, {1, 8, 24, 0, 1, false}, {1, 8, 32, 8, 3, true},
             {1, 8, 16, 1, 2, true}, {1, 8, 15, 0, 1, false}, {1, 16, 24, 0, 1, false}, {3, 8, 0, 0, 1, false},
             {3, 16, 0, 8, 3, true}, {3, 16, 0, 0, 3, false},
@@ -375,7 +429,8 @@ private slots:
     }
 
     // Every type, depth, map entry size and origin reads back as the
-    // picture it was made from; alpha only where the attribute bits say.
+    // picture it was made from; alpha where the attribute bits say (32-bit
+    // values without them: tgaUndeclaredAlpha).
     void tgaLayouts()
     {
         QFETCH(int, type);
@@ -393,6 +448,46 @@ private slots:
             QCOMPARE(back.hasAlphaChannel(), keepsAlpha);
             QCOMPARE(back.convertToFormat(QImage::Format_ARGB32), expected);
         }
+    }
+
+    void tgaUndeclaredAlpha_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("origin");
+        QTest::addColumn<int>("alphaLevels"); // 0: zero in every pixel
+        QTest::addColumn<int>("attributeType"); // of a version-2 extension area, -1 without one
+        QTest::addColumn<bool>("keepsAlpha");
+        for (int type : {2, 10, 1, 9})
+            for (int origin : {0x00, 0x20, 0x30}) {
+                QTest::addRow("type %d origin %02x alpha", type, origin) << type << origin << 3 << -1 << true;
+                QTest::addRow("type %d origin %02x on/off alpha", type, origin) << type << origin << 2 << -1 << true;
+                QTest::addRow("type %d origin %02x zero alpha", type, origin) << type << origin << 0 << -1 << false;
+            }
+        QTest::newRow("extension says no alpha") << 10 << 0x20 << 3 << 0 << false;
+        QTest::newRow("extension says ignore") << 10 << 0x20 << 3 << 1 << false;
+        QTest::newRow("extension says alpha") << 10 << 0x20 << 3 << 3 << true;
+        QTest::newRow("extension says alpha, zero everywhere") << 10 << 0x20 << 0 << 3 << true;
+    }
+
+    // 32-bit values whose header declares no attribute bits: the fourth
+    // byte is alpha unless it is zero in every pixel, or an extension area
+    // says otherwise.
+    void tgaUndeclaredAlpha()
+    {
+        QFETCH(int, type);
+        QFETCH(int, origin);
+        QFETCH(int, alphaLevels);
+        QFETCH(int, attributeType);
+        QFETCH(bool, keepsAlpha);
+        const QImage picture = tgaPicture(false, alphaLevels);
+        const bool mapped = (type & 7) == 1;
+        QByteArray file = tgaFile(picture, {type, mapped ? 8 : 32, mapped ? 32 : 0, origin, 0});
+        if (attributeType >= 0)
+            file = withExtension(file, attributeType);
+        const QImage back = decode("tga", file);
+        QVERIFY(!back.isNull());
+        QCOMPARE(back.hasAlphaChannel(), keepsAlpha);
+        QCOMPARE(back.convertToFormat(QImage::Format_ARGB32), keepsAlpha ? picture : opaque(picture));
     }
 
     void tgaAlphaAttribute_data()
@@ -500,6 +595,61 @@ private slots:
         QVERIFY(!decode("tga", whole).isNull());
         for (qsizetype n = 0; n < whole.size(); ++n)
             QVERIFY2(decode("tga", whole.left(n)).isNull(), qPrintable(QString::number(n)));
+    }
+
+    void tiffSamples_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QList<QRgb>>("pixels");
+        const auto grey = [](std::initializer_list<int> values) {
+            QList<QRgb> out;
+            for (const int v : values)
+                out.append(qRgb(v, v, v));
+            return out;
+        };
+        // Signed samples: the lowest value black, the highest white, zero
+        // just above the middle.
+        QTest::newRow("signed 8 bit") << tiffLine(8, 2, 1, {-128, -1, 0, 1, 127}) << grey({0, 127, 128, 129, 255});
+        QTest::newRow("signed 16 bit") << tiffLine(16, 2, 1, {-32768, -1, 0, 16384, 32767})
+                                       << grey({0, 127, 128, 191, 255});
+        QTest::newRow("signed 32 bit") << tiffLine(32, 2, 1, {-2147483648LL, -1, 0, 1073741824, 2147483647})
+                                       << grey({0, 127, 128, 191, 255});
+        QTest::newRow("signed 16 bit RGB") << tiffLine(16, 2, 3, {-32768, 0, 32767, 32767, -32768, -1})
+                                           << QList<QRgb>{qRgb(0, 128, 255), qRgb(255, 0, 127)};
+        // The same bits unsigned, for contrast.
+        QTest::newRow("unsigned 16 bit") << tiffLine(16, 1, 1, {0, 32767, 32768, 49152, 65535})
+                                         << grey({0, 127, 128, 191, 255});
+        QTest::newRow("unsigned 8 bit, high bit set") << tiffLine(8, 1, 1, {0x80, 0xff}) << grey({128, 255});
+    }
+
+    void tiffSamples()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QList<QRgb>, pixels);
+        std::int32_t code = 0;
+        const QImage image = readTiffBytes(file, code).convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(code, result::written);
+        QCOMPARE(image.size(), QSize(int(pixels.size()), 1));
+        QList<QRgb> got;
+        for (int x = 0; x < image.width(); ++x)
+            got.append(image.pixel(x, 0));
+        QCOMPARE(got, pixels);
+    }
+
+    // Floating-point samples have no range that readers agree on.
+    void tiffSamplesRefused_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::newRow("32-bit floating point") << tiffLine(32, 3, 1, {0x3f800000, 0});
+        QTest::newRow("16-bit floating point") << tiffLine(16, 3, 1, {0x3c00, 0});
+    }
+
+    void tiffSamplesRefused()
+    {
+        QFETCH(QByteArray, file);
+        std::int32_t code = 0;
+        QVERIFY(readTiffBytes(file, code).isNull());
+        QCOMPARE(code, result::unreadableSource);
     }
 
     void netpbmText_data()

@@ -3,6 +3,7 @@ such a desk meets them: a capture across the edge between the monitors, the
 picker and its window on either monitor, the copies to the clipboard read
 back by another X client, and the capture at scale factors, mixed ones too."""
 import os
+import shutil
 import subprocess
 import tempfile
 import time
@@ -110,7 +111,16 @@ class MonitorsCaptureTest(unittest.TestCase):
                 desk.desktop.__exit__(None, None, None)
 
     def test_ctrl_c_copies_the_selection(self):
-        desk = Desk(self, 'side-by-side')
+        # A cache folder of its own, as earlier runs that crashed left it:
+        # a copy of each picture, a file cut short, open to everyone.
+        cache = tempfile.mkdtemp(prefix='qorvinel-cache-')
+        self.addCleanup(shutil.rmtree, cache, True)
+        kept = os.path.join(cache, 'qorvinel')
+        os.makedirs(kept, mode=0o755)
+        for name in ('copy-20261201-101010-001.png', 'copy-20261201-101011-002.png', 'clipboard.png.new'):
+            with open(os.path.join(kept, name), 'wb') as f:
+                f.write(b'left over')
+        desk = Desk(self, 'side-by-side', env={'XDG_CACHE_HOME': cache})
         c, d = desk.c, desk.d
         left, top, w, h = desk.selection
         desk.select('monitors-copy-selected.png')
@@ -128,6 +138,11 @@ class MonitorsCaptureTest(unittest.TestCase):
         self.assertTrue(uris[0].startswith('file:///'))
         copied = Image.open(uris[0][len('file://'):]).convert('RGB')
         self.assertEqual(list(copied.getdata()), list(expected.getdata()))
+        # The latest copy only, for its owner's eyes only.
+        self.assertEqual(uris[0], 'file://' + os.path.join(kept, 'clipboard.png'))
+        self.assertEqual(os.listdir(kept), ['clipboard.png'])
+        self.assertEqual(os.stat(kept).st_mode & 0o777, 0o700)
+        self.assertEqual(os.stat(os.path.join(kept, 'clipboard.png')).st_mode & 0o777, 0o600)
         # No save dialog came up and nothing went anywhere else.
         self.assertFalse(any(a['role'] == 'file chooser' for a in c.app.accessibles()))
         self.assertEqual(os.listdir(self.tmp), ['pasted.png'])

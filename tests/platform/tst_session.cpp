@@ -7,10 +7,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace qorv::platform;
 
@@ -96,19 +98,78 @@ private slots:
         QVERIFY(!QFile::exists(path));
     }
 
-    void tokenUnusable()
+    void tokenIgnored_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("kind"); // "file", "link" to a good token elsewhere, or "foreign" owner
+        QTest::newRow("empty") << QByteArray() << 0600 << "file";
+        QTest::newRow("blanks only") << QByteArray(" \n\t\n") << 0600 << "file";
+        QTest::newRow("far too long") << QByteArray(10000, 'x') << 0600 << "file";
+        QTest::newRow("binary") << QByteArray("4f2c\0\xff\xfe-9a", 10) << 0600 << "file";
+        QTest::newRow("two words") << QByteArray("first-token second") << 0600 << "file";
+        QTest::newRow("readable by others") << QByteArray("a-good-token") << 0644 << "file";
+        QTest::newRow("writable by the group") << QByteArray("a-good-token") << 0620 << "file";
+        QTest::newRow("a link to a token") << QByteArray("a-good-token") << 0600 << "link";
+        QTest::newRow("someone else's") << QByteArray("a-good-token") << 0600 << "foreign";
+    }
+
+    // A token file that is corrupt, empty or not the person's own is
+    // ignored (the desktop then asks again) and the next token replaces it.
+    void tokenIgnored()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, mode);
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString folder = dir.path() + "/qorvinel";
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + "/screencast-token";
+        const QString written = kind == "link" ? dir.path() + "/elsewhere" : path;
+        QFile f(written);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        f.close();
+        QVERIFY(::chmod(QFile::encodeName(written).constData(), mode_t(mode)) == 0);
+        if (kind == "link")
+            QVERIFY(QFile::link(written, path));
+        if (kind == "foreign" && ::chown(QFile::encodeName(path).constData(), 65534, 65534) != 0)
+            QSKIP("giving the file away needs root");
+
+        RestoreTokenStore store(path);
+        QCOMPARE(store.load(), QString());
+        QVERIFY(store.save("new-token"));
+        QCOMPARE(store.load(), QString("new-token"));
+        QCOMPARE(modeOf(path), 0600);
+        QCOMPARE(modeOf(folder), 0700);
+        QVERIFY(!QFileInfo(path).isSymLink());
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList("screencast-token"));
+        if (kind == "link") { // the file the link pointed to is left alone
+            QFile other(written);
+            QVERIFY(other.open(QIODevice::ReadOnly));
+            QCOMPARE(other.readAll(), content);
+        }
+    }
+
+    // Where nothing can be saved, saving says so and nothing crashes: the
+    // permission then lasts for the run.
+    void tokenNotSaved()
     {
         QTemporaryDir dir;
-        // Something that is not a token: far too long.
         const QString path = dir.path() + "/token";
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray(10000, 'x'));
         f.close();
-        QCOMPARE(RestoreTokenStore(path).load(), QString());
-        // A file where the folder should be: nothing can be saved, no crash.
+        // A file where the folder should be.
         QVERIFY(!RestoreTokenStore(path + "/qorvinel/screencast-token").save("t"));
         QVERIFY(!RestoreTokenStore(QString()).save("t"));
+        // Someone else's folder.
+        const QString foreign = dir.path() + "/foreign";
+        QVERIFY(QDir().mkpath(foreign));
+        if (::chown(QFile::encodeName(foreign).constData(), 65534, 65534) != 0)
+            QSKIP("giving the folder away needs root");
+        QVERIFY(!RestoreTokenStore(foreign + "/screencast-token").save("t"));
+        QVERIFY(!QFile::exists(foreign + "/screencast-token"));
     }
 
     void backend_data()

@@ -1,0 +1,134 @@
+"""The desktop's services lost and found, on GNOME's Wayland desktop:
+PipeWire, WirePlumber or the screen-sharing portal killed while pick mode
+runs. The program says once that screen sharing ended, ends pick mode,
+leaves no window over the screen and goes on; once the service is back
+(started again here, as the session's service manager would), the next pick
+mode reads the screen without a restart of the program and without asking
+again. The compositor ending (killed, as when it crashes) ends the program
+at once, without a crash of its own and without a process left."""
+import os
+import signal
+import unittest
+
+import test_picker as x11
+from desktop_gnome import GnomeDesktop
+from harness import wait_for
+from test_wayland_picker import in_pick_mode, picker_on, start_picking
+from wayland_session import LIBEXEC
+
+ENDED = '无法获取屏幕画面：桌面结束了屏幕共享。'
+
+
+def session_pids(d, name):
+    """This session's processes of that name."""
+    found = []
+    for pid in d._session_pids():
+        try:
+            with open('/proc/%d/comm' % pid) as f:
+                if f.read().strip() == name[:15]:
+                    found.append(pid)
+        except OSError:
+            continue
+    return found
+
+
+def kill(d, name):
+    pids = session_pids(d, name)
+    assert pids, '%s is not running' % name
+    for pid in pids:
+        os.kill(pid, signal.SIGKILL)
+    wait_for(lambda: not session_pids(d, name), 10, what='%s gone' % name)
+
+
+def start_again(d, name):
+    if name == 'pipewire':
+        d._start(['pipewire'], 'pipewire-again')
+        wait_for(lambda: session_pids(d, 'pipewire'), 10, what='pipewire again')
+        d._start(['wireplumber'], 'wireplumber-again')
+    elif name == 'wireplumber':
+        d._start(['wireplumber'], 'wireplumber-again')
+    else:
+        d._start([os.path.join(LIBEXEC, name)], name + '-again')
+        d._wait_bus_name('org.freedesktop.portal.Desktop')
+    # The harness's own pointer and keys go through a compositor session
+    # that has a PipeWire stream too: a new one for the new PipeWire.
+    d._remote = None
+
+
+def covering_windows(d, app):
+    out = d.xdotool('search', '--onlyvisible', '--pid', app.proc.pid, check=False)
+    covering = {(0, 0, d.width, d.height), tuple(d.work_area())}
+    return [int(w) for w in out.split() if d.is_viewable(int(w)) and d.frame_geometry(int(w)) in covering]
+
+
+class ServicesLostTest(unittest.TestCase):
+    def lost_during_pick_mode(self, service):
+        with GnomeDesktop() as d:
+            p = picker_on(self, d)
+            start_picking(p, 'Share')
+            in_pick_mode(p)
+            p.point_at(430, 330)
+            kill(d, service)
+            wait_for(lambda: ENDED in p.app.texts(), 30, what='the message that sharing ended')
+            d.screenshot('wayland-%s-lost.png' % service)
+            # One message box says it, and no second one follows.
+            self.assertEqual(sum(1 for a in p.app.accessibles() if ENDED in (a['name'], a['text'])), 1)
+            self.assertEqual(p.caption(), '开始取色')
+            self.assertEqual(covering_windows(d, p.app), [])
+            self.assertTrue(p.app.running())
+
+            # Closed through the screen reader's interface: the harness's
+            # own keys and pointer went with PipeWire.
+            # (Its caption is the platform's, in the session's language.)
+            buttons = [a['name'] for a in p.app.accessibles() if a['role'] == 'push button']
+            ok = next((b for b in buttons if b.startswith(('确定', 'OK'))), None)
+            self.assertIsNotNone(ok, buttons)
+            d.press_dialog_button('Qorvinel', ok)
+            self.assertNotIn(ENDED, p.app.texts())
+            start_again(d, service)
+            # Back: the next pick mode reads the screen, no question asked.
+            # (The first event of the harness's new input session may be
+            # lost: a move that does not matter.)
+            d.move(600, 600)
+            start_picking(p)
+            in_pick_mode(p)
+            p.point_at(431, 331)
+            self.assertEqual(p.texts(), ['#FF', '255', '0', '0'])
+            self.assertNotIn(ENDED, p.app.texts())
+            d.screenshot('wayland-%s-back.png' % service)
+
+    def test_pipewire_killed_during_pick_mode(self):
+        self.lost_during_pick_mode('pipewire')
+
+    def test_wireplumber_killed_during_pick_mode(self):
+        # The links it made go with it: the stream stops.
+        self.lost_during_pick_mode('wireplumber')
+
+    def test_portal_killed_during_pick_mode(self):
+        self.lost_during_pick_mode('xdg-desktop-portal')
+
+    def test_compositor_ending_ends_the_program(self):
+        with GnomeDesktop() as d:
+            p = picker_on(self, d)
+            start_picking(p, 'Share')
+            in_pick_mode(p)
+            # As when it crashes; XWayland loses its compositor with it.
+            d.compositor_proc.kill()
+            status = p.app.wait_exit(30)
+            # An exit of its own, not a signal (a crash, an abort).
+            self.assertGreaterEqual(status, 0)
+            self.assertNotIn('Segmentation', p.app.log())
+            binary = os.path.realpath(os.environ['QORVINEL_BIN'])
+            left = [pid for pid in d._session_pids() if _exe(pid) == binary]
+            self.assertEqual(left, [])
+
+
+def _exe(pid):
+    try:
+        return os.path.realpath('/proc/%d/exe' % pid)
+    except OSError:
+        return None
+
+
+if __name__ == '__main__':
+    unittest.main()
