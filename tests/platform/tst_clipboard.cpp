@@ -83,7 +83,10 @@ private slots:
     {
         QTemporaryDir dir;
         const QString folder = dir.path() + "/qorvinel";
-        makeClipboard(folder).release()->setImage(filled(qRgb(1, 2, 3))); // never destroyed, as in a crash
+        // Kept alive through the checks: its run never got to tidy up, as
+        // after a crash.
+        auto crashed = makeClipboard(folder);
+        crashed->setImage(filled(qRgb(1, 2, 3)));
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"clipboard.png"});
         auto next = makeClipboard(folder);
         next->setImage(filled(qRgb(4, 5, 6)));
