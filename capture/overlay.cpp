@@ -38,8 +38,9 @@ double 缩放(const 截图环境 &e)
 std::vector<QRect> 窗口中的监视器(const 截图环境 &e)
 {
     std::vector<QRect> all = e.屏幕.monitors();
+    const QPoint corner = e.屏幕.desktop().topLeft();
     for (QRect &m : all)
-        m.translate(-e.屏幕.desktop().topLeft());
+        m.translate(-corner);
     return all;
 }
 
