@@ -10,9 +10,11 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 build=${1:-$root/build-fuzz}
+here=$root
+source "$root/scripts/compiler-cache.sh"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_COMPILER=clang++ -DQORV_FUZZ=ON >/dev/null
+  -DCMAKE_CXX_COMPILER=clang++ -DQORV_FUZZ=ON "${compiler_cache[@]}" >/dev/null
 # The Qt image handlers (pcx sgi pic tga) and the other source readers.
 formats="pcx sgi pic tga netpbm icon tiff jpeg"
 cmake --build "$build" -j2 --target $(printf 'qorv_convert_fuzz_%s ' $formats)

@@ -273,10 +273,14 @@ cached qt-imageformats "$imageformats_prefix" build_imageformats
 # The program itself.
 t0=$SECONDS
 semi=$(IFS=';'; echo "${prefixes[*]}")
+# Qt and the libraries above are cached whole; only the program goes through
+# the compiler cache.
+here=$root
+source "$root/scripts/compiler-cache.sh"
 cmake -G Ninja -S "$root" -B "$build" \
   -DCMAKE_TOOLCHAIN_FILE="$qt_prefix/lib/cmake/Qt6/qt.toolchain.cmake" \
   -DQT_CHAINLOAD_TOOLCHAIN_FILE="$toolchain" -DQORV_WIN_PREFIXES="$semi" -DCMAKE_PREFIX_PATH="$semi" \
-  -DCMAKE_BUILD_TYPE=Release -DQORV_TESTS=OFF >/dev/null
+  -DCMAKE_BUILD_TYPE=Release -DQORV_TESTS=OFF "${compiler_cache[@]}" >/dev/null
 cmake --build "$build" -j"$jobs" >&2
 timings+=("Qorvinel: $((SECONDS - t0)) s")
 

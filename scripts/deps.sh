@@ -48,6 +48,9 @@ test_x11=(
 )
 # Sanitizer builds and the fuzz harnesses.
 test_sanitizers=(clang libclang-rt-14-dev)
+# The compiler cache: the test run builds the program five ways in a fresh
+# clone each time, and with the cache warm compiles only what changed.
+test_cache=(ccache)
 # Wayland test desktops: headless GNOME Shell with XWayland, PipeWire and the
 # desktop portal (GNOME's backend); a native GTK 3 test window.
 test_gnome=(
@@ -110,7 +113,7 @@ case "$purpose" in
     ;;
   windows) install "${build[@]}" "${windows[@]}" ;;
   test)
-    install "${build[@]}" "${run[@]}" "${virtual_desktop[@]}" "${test_x11[@]}" "${test_sanitizers[@]}" \
+    install "${build[@]}" "${run[@]}" "${virtual_desktop[@]}" "${test_x11[@]}" "${test_sanitizers[@]}" "${test_cache[@]}" \
       "${test_gnome[@]}" "${test_kwin[@]}" "${windows[@]}" "${test_wine[@]}" "${test_package[@]}"
     ;;
   *) echo "usage: $0 run|test|windows" >&2; exit 2 ;;

@@ -12,17 +12,15 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 build=${1:-$here/build-deb}
+source "$here/scripts/compiler-cache.sh"
 
-# Debian's flags, with every hardening feature: dpkg-buildflags maps the
-# source path to "." for builds that do not depend on where they ran. The
-# program finds its libraries in the system's folders: no run path (Qt's
-# project set-up would add $ORIGIN ones).
-export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
-ldflags=$(dpkg-buildflags --get LDFLAGS)
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQORV_TESTS=OFF \
+# Debian's flags, with every hardening feature. The program finds its
+# libraries in the system's folders: no run path (Qt's project set-up would
+# add $ORIGIN ones).
+source "$here/scripts/debian-flags.sh"
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQORV_TESTS=OFF "${compiler_cache[@]}" \
   -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_SKIP_INSTALL_RPATH=ON \
-  -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" >/dev/null
+  "${debian_flags[@]}" >/dev/null
 cmake --build "$build" -j"$(nproc)"
 
 cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }

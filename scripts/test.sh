@@ -12,9 +12,13 @@
 # what it made.
 #
 # The builds that only compile (Windows, sanitizers, fuzzing, the package) run at
-# the lowest priority beside the end-to-end stages, which mostly wait on their
+# a low priority beside the end-to-end stages, which mostly wait on their
 # desktops; the end-to-end tests wait for states, never for the time a step
-# usually takes, so the load changes their duration only.
+# usually takes, so the load changes their duration only. On a fresh machine
+# the Windows build (Qt for Windows from source) is the longest path through
+# the run: it starts first and comes before the other builds. The sources
+# go through a compiler cache (scripts/compiler-cache.sh), so with the cache
+# warm each build compiles only what changed.
 set -uo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
@@ -108,20 +112,20 @@ PY
   return "$rc"
 }
 
-# background NAME COMMAND...: a compile-bound stage at the lowest priority,
-# beside the stages that wait on desktops; `joined NAME` waits for it and
-# counts it (its time is its wall time, from its start to its own end).
+# background NAME NICENESS COMMAND...: a compile-bound stage at a low
+# priority, beside the stages that wait on desktops; `joined NAME` waits for
+# it and counts it (its time is its wall time, from its start to its own end).
 declare -A bg_pid bg_start bg_log
 background() {
-  local name=$1
-  shift
+  local name=$1 niceness=$2
+  shift 2
   bg_log[$name]=$(mktemp)
   bg_start[$name]=$SECONDS
   echo "=== $name: started beside the next stages"
   # The subshell's SECONDS keeps counting from the script's: the stage's
   # own end, not the moment it is joined, is what its time reports.
   (
-    nice -n 19 "$@" >"${bg_log[$name]}" 2>&1
+    nice -n "$niceness" "$@" >"${bg_log[$name]}" 2>&1
     rc=$?
     echo "$SECONDS" >"${bg_log[$name]}.end"
     exit "$rc"
@@ -141,20 +145,23 @@ joined() {
 }
 
 stage packages bash scripts/deps.sh test || finish
-stage build bash scripts/build.sh "$here/build" -DQORV_TESTS=ON || finish
+# The Windows build is cross-built with MinGW (Qt and the image libraries from
+# Debian's source packages, cached under ~/.cache/qorvinel after the first
+# run); a missing toolchain, Wine or zip fails the run: nothing is skipped.
+background "Windows build" 10 bash scripts/build-windows.sh "$here/build-windows"
+# Built with the Debian package's flags: the tests run what it ships.
+source scripts/debian-flags.sh
+stage build bash scripts/build.sh "$here/build" -DQORV_TESTS=ON "${debian_flags[@]}" || finish
 rm -rf "$results"
 
 ctest_stage unit "$here/build" -LE e2e -j"$(nproc)"
 
-# The Windows build is cross-built with MinGW (Qt and the image libraries from
-# Debian's source packages, cached under ~/.cache/qorvinel after the first
-# run); a missing toolchain, Wine or zip fails the run: nothing is skipped.
-background "Windows build" bash scripts/build-windows.sh "$here/build-windows"
-background "sanitizer build" bash scripts/build.sh "$here/build-asan" -DQORV_SANITIZE=ON
+background "sanitizer build" 19 bash scripts/build.sh "$here/build-asan" -DQORV_SANITIZE=ON
 # Builds the fuzz harnesses with clang, then replays the committed corpus.
-background "fuzz replay" bash fuzz/replay.sh
-# The Debian package, from a release build of its own.
-background "Debian package" bash scripts/package-deb.sh
+background "fuzz replay" 19 bash fuzz/replay.sh
+# The Debian package: a release build of its own, compiled already by the
+# build above (same sources, same flags) and taken from the compiler cache.
+background "Debian package" 19 bash scripts/package-deb.sh
 
 ctest_stage "X11 end-to-end" "$here/build" -L e2e -LE wayland -j1
 # The same tools on Wayland desktops (headless GNOME Shell, KWin), through the
