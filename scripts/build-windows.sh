@@ -275,7 +275,6 @@ t0=$SECONDS
 semi=$(IFS=';'; echo "${prefixes[*]}")
 # Qt and the libraries above are cached whole; only the program goes through
 # the compiler cache.
-here=$root
 source "$root/scripts/compiler-cache.sh"
 cmake -G Ninja -S "$root" -B "$build" \
   -DCMAKE_TOOLCHAIN_FILE="$qt_prefix/lib/cmake/Qt6/qt.toolchain.cmake" \
