@@ -125,7 +125,10 @@ void PieceWindow::forward(QMouseEvent *event)
         return;
     MonitorPiece here = piece_;
     here.scale = pixelScale();
-    const QPointF at = pieceToWhole(here, event->position(), {origin_, w->pixelScale()});
+    // The position in the native window as the system gave it: a widget's
+    // own position is rounded to whole logical units, which at 150% may be
+    // a device pixel off.
+    const QPointF at = pieceToWhole(here, event->scenePosition(), {origin_, w->pixelScale()});
     // A first press goes to the widget under the pointer, passing over those
     // that let the pointer through, as Qt picks it in a window of its own;
     // the other events of the press go where it went.

@@ -68,7 +68,9 @@ bool near(QRgb a, QRgb b)
 // What a piece shows, in its device pixels.
 QImage shown(PieceWindow *p)
 {
-    return p->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QImage img = p->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    img.setDevicePixelRatio(1);
+    return img;
 }
 
 // The piece's pixels that differ from what the capture should show there:
@@ -231,7 +233,8 @@ void CapturePiecesTest::keysOnAPiece()
         QCOMPARE(r.selection()->pixelGeometry(), kLeft.translated(-kCorner));
         key(overlay[1], Qt::Key_C, Qt::ControlModifier);
     }));
-    QCOMPARE(r.clipboard->image, r.screen->picture.copy(kLeft.translated(-kCorner)));
+    QCOMPARE(r.clipboard->image.convertToFormat(QImage::Format_RGB32),
+             r.screen->picture.copy(kLeft.translated(-kCorner)));
     QVERIFY(!r.overlay());
     // Esc on a piece leaves.
     QVERIFY(r.capture([&] {
