@@ -12,7 +12,6 @@
 #include "shared/values.h"
 
 #include <QPushButton>
-#include <QShortcut>
 
 #include <memory>
 
@@ -62,8 +61,6 @@ void 绑定截图(程序值 &值, 服务 &服务, 主界面 &ui)
         });
         w->setKeyHandler([p](int key, Qt::KeyboardModifiers modifiers) { return 窗口_截屏按键(*p, key, modifiers); });
         QObject::connect(selection, &platform::Canvas::doubleClicked, w, [p] { 画板_截屏双击(*p); });
-        auto *copy = new QShortcut(QKeySequence::Copy, w);
-        QObject::connect(copy, &QShortcut::activated, w, [p] { 窗口_截屏复制(*p); });
         return c;
     };
 

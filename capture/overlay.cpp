@@ -13,6 +13,7 @@
 #include "shared/values.h"
 
 #include <QCoreApplication>
+#include <QKeySequence>
 #include <QLabel>
 
 #include <cmath>
@@ -241,6 +242,13 @@ bool 窗口_截屏按键(截图环境 &e, int 键, Qt::KeyboardModifiers 修饰)
 {
     const Qt::KeyboardModifiers m = 修饰 & ~Qt::KeypadModifier;
     const bool 闲 = !e.值.拖动中 && !e.调整;
+    // Ctrl+C among the window's own keys rather than as a shortcut: a
+    // window shown on several monitors gets its keys from its pieces, where
+    // the shortcuts of the window itself do not apply.
+    if (QKeySequence::keyBindings(QKeySequence::Copy).contains(QKeySequence(QKeyCombination(m, Qt::Key(键))))) {
+        窗口_截屏复制(e);
+        return true;
+    }
     if (键 == Qt::Key_C && m == Qt::NoModifier) {
         复制指针颜色(e);
         return true;

@@ -1,13 +1,26 @@
 #include "platform/dialogs.h"
+#include "platform/window.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
 
 namespace qorv::platform {
+namespace {
+
+// A window shown as pieces is never on the screen itself: a box belongs
+// above the piece the person is looking at.
+QWidget *shownParent(QWidget *parent)
+{
+    auto *w = qobject_cast<Window *>(parent);
+    return w ? w->dialogParent() : parent;
+}
+
+} // namespace
 
 void QtMessageBoxes::show(QWidget *parent, const QString &text, const QString &title)
 {
+    parent = shownParent(parent);
     QMessageBox box(QMessageBox::NoIcon, title.isEmpty() ? QApplication::applicationName() : title, text,
                     QMessageBox::Ok, parent);
     box.setObjectName(QStringLiteral("消息框"));
@@ -29,6 +42,7 @@ QStringList qtNameFilters(const QString &filter)
 
 bool QtFileDialogs::show(QWidget *parent, FileDialog &dialog)
 {
+    parent = shownParent(parent);
     QFileDialog d(parent, dialog.title);
     d.setObjectName(dialog.mode == FileDialog::Mode::Save ? QStringLiteral("保存对话框")
                                                           : QStringLiteral("打开对话框"));

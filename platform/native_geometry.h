@@ -8,6 +8,7 @@
 #include <QRect>
 
 #include <optional>
+#include <vector>
 
 class QWidget;
 
@@ -21,6 +22,12 @@ std::optional<QRect> frameGeometry(const QWidget *window);
 bool moveFrame(QWidget *window, QPoint topLeft);
 // Places and sizes the client area exactly over `area`.
 bool setClientGeometry(QWidget *window, const QRect &area);
+
+// The monitors, in device pixels, across which a window covering several of
+// them is shown as one native window per monitor; empty where one native
+// window may span them all. A system that gives each monitor a scale of its
+// own gives a window the scale of one of them only.
+std::vector<QRect> monitorsToSplitAcross();
 
 // Whether the window system places a window that is shown again anew rather
 // than where it was hidden.

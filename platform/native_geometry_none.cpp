@@ -6,6 +6,7 @@ namespace qorv::platform::native {
 std::optional<QRect> frameGeometry(const QWidget *) { return std::nullopt; }
 bool moveFrame(QWidget *, QPoint) { return false; }
 bool setClientGeometry(QWidget *, const QRect &) { return false; }
+std::vector<QRect> monitorsToSplitAcross() { return {}; }
 bool placesShownWindowsAnew() { return false; }
 bool skipTaskbar(QWidget *) { return false; }
 

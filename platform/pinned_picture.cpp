@@ -22,6 +22,8 @@ PinnedPicture::PinnedPicture(const QImage &picture, const QRect &deviceArea)
     setEscCloses(true);
     setMouseTracking(false);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // Dragged and zoomed as one window, wherever it lies.
+    keepWhole();
     setSkipTaskbar();
     setDeviceGeometry(QRect(deviceArea.topLeft(), picture.size().expandedTo(QSize(1, 1))));
 

@@ -3,7 +3,10 @@
 #include "platform/dimmed_picture.h"
 #include "platform/native_geometry.h"
 #include "platform/window_effects.h"
+#include "platform/window_pieces.h"
 
+#include <QApplication>
+#include <QChildEvent>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -15,6 +18,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <cmath>
 #include <utility>
 
 namespace qorv::platform {
@@ -116,6 +120,8 @@ QPoint Window::toLogical(QPoint device) const
 
 QRect Window::deviceFrame() const
 {
+    if (pieces_)
+        return pieces_->area();
     if (const auto native = native::frameGeometry(this))
         return *native;
     const QRect logical = frameGeometry();
@@ -130,10 +136,77 @@ void Window::moveDeviceFrame(QPoint topLeft)
 
 void Window::setDeviceGeometry(const QRect &area)
 {
+    if (splittable_ && !isVisible()) {
+        if (auto pieces = splitAcrossMonitors(this, area)) {
+            splitAcross(area, std::move(pieces));
+            return;
+        }
+    }
+    if (pieces_ && !isVisible()) {
+        pieces_.reset();
+        setAttribute(Qt::WA_DontShowOnScreen, false);
+    }
     // Qt is told first so that its own idea of the geometry is close; the
     // native request then puts the window on the exact device pixels.
     setGeometry(QRect(toLogical(area.topLeft()), (QSizeF(area.size()) / pixelScale()).toSize()));
     native::setClientGeometry(this, area);
+}
+
+void Window::splitAcross(const QRect &area, std::unique_ptr<WindowPieces> pieces)
+{
+    // Never mapped itself: its pieces show it. Qt still paints it, into a
+    // picture of its own that nobody sees, whenever something in it changes,
+    // and what it paints then is what the pieces paint again.
+    setAttribute(Qt::WA_DontShowOnScreen, true);
+    pieces_ = std::move(pieces);
+    // Large enough for every device pixel of the area. Twice: the new
+    // geometry may put the window on a screen of another scale.
+    for (int i = 0; i < 2; ++i) {
+        const qreal s = pixelScale();
+        setGeometry(QRect(toLogical(area.topLeft()),
+                          QSize(int(std::ceil(area.width() / s)), int(std::ceil(area.height() / s)))));
+    }
+    for (QObject *child : children())
+        watchChild(child);
+}
+
+void Window::watchChild(QObject *o)
+{
+    auto *child = qobject_cast<QWidget *>(o);
+    if (!child || child->isWindow())
+        return;
+    child->installEventFilter(this);
+    for (QObject *grandchild : child->children())
+        watchChild(grandchild);
+}
+
+void Window::showPieces(bool visible)
+{
+    if (visible && isVisible()) {
+        // Each piece above the piece, on its monitor, of the window this one
+        // is to stay above.
+        QWindow *parent = windowHandle() ? windowHandle()->transientParent() : nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *below = qobject_cast<Window *>(w);
+            if (parent && below && below != this && below->windowHandle() == parent && below->pieces_)
+                pieces_->stackAbove(*below->pieces_);
+        }
+        pieces_->refresh(QRegion(rect()));
+        if (std::exchange(activateWhenShown_, false)) {
+            if (PieceWindow *p = pieces_->underPointer())
+                p->activateWhenShown();
+        }
+    }
+    pieces_->setVisible(visible);
+}
+
+QWidget *Window::dialogParent()
+{
+    if (pieces_) {
+        if (PieceWindow *p = pieces_->underPointer())
+            return p;
+    }
+    return this;
 }
 
 void Window::setSkipTaskbar()
@@ -298,9 +371,11 @@ void Window::setVisible(bool visible)
 {
     // Where the window system has it, read while it is still there; only
     // where a window shown again is placed anew.
-    if (!visible && isVisible() && isWindow() && native::placesShownWindowsAnew())
+    if (!visible && isVisible() && isWindow() && native::placesShownWindowsAnew() && !pieces_)
         hiddenAt_ = deviceFrame().topLeft();
     QWidget::setVisible(visible);
+    if (pieces_)
+        showPieces(visible);
 }
 
 void Window::comeBackTo(QPoint deviceTopLeft)
@@ -339,6 +414,17 @@ void Window::watchKeys()
 
 bool Window::eventFilter(QObject *watched, QEvent *event)
 {
+    if (pieces_ && watched != windowHandle()) {
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (w && collecting_ && event->type() == QEvent::Paint)
+            painted_ += static_cast<QPaintEvent *>(event)->region().translated(w->mapTo(this, QPoint()));
+        // Qt may move a child by copying its pixels in its own picture rather
+        // than painting it again: then nothing tells the pieces.
+        if (w && event->type() == QEvent::Move && w->isVisible())
+            update(QRect(w->mapTo(this, QPoint()), w->size()));
+        if (w && event->type() == QEvent::ChildAdded)
+            watchChild(static_cast<QChildEvent *>(event)->child());
+    }
     if (keyHandler_ && watched == windowHandle() && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (keyHandler_(key->key(), key->modifiers()))
@@ -356,8 +442,28 @@ bool Window::eventFilter(QObject *watched, QEvent *event)
 
 bool Window::event(QEvent *event)
 {
+    if (pieces_ && isVisible() && event->type() == QEvent::UpdateRequest) {
+        // Qt brings its picture of the window up to date now; the pieces
+        // follow with what was painted.
+        collecting_ = true;
+        const bool handled = QWidget::event(event);
+        collecting_ = false;
+        if (pieces_)
+            pieces_->refresh(std::exchange(painted_, QRegion()));
+        return handled;
+    }
+    if (collecting_ && event->type() == QEvent::Paint)
+        painted_ += static_cast<QPaintEvent *>(event)->region();
     const bool handled = QWidget::event(event);
     switch (event->type()) {
+    case QEvent::ChildAdded:
+        if (pieces_)
+            watchChild(static_cast<QChildEvent *>(event)->child());
+        break;
+    case QEvent::CursorChange:
+        if (pieces_)
+            pieces_->setCursor(cursor());
+        break;
     case QEvent::WinIdChange:
         watchKeys();
         break;

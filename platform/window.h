@@ -15,6 +15,7 @@
 namespace qorv::platform {
 
 class DimmedPicture;
+class WindowPieces;
 
 
 class Window : public QWidget
@@ -48,13 +49,20 @@ public:
     // Moves the outer frame to a device-pixel position, exactly.
     void moveDeviceFrame(QPoint topLeft);
     // Places the client area exactly over `area`, in device pixels: for the
-    // frameless windows that cover the desktop.
+    // frameless windows that cover the desktop. Where the system wants a
+    // window over several monitors split (see window_pieces.h), a window not
+    // yet shown becomes one native window per monitor, while it keeps its
+    // children, geometry and events as one window.
     void setDeviceGeometry(const QRect &area);
     // Device pixels per logical unit of this window.
     qreal pixelScale() const;
 
     // Keeps the window out of taskbars and pagers; before it is first shown.
     void setSkipTaskbar();
+
+    // Where a box about this window belongs: the window, or its piece on the
+    // monitor under the pointer.
+    QWidget *dialogParent();
 
     // Paints, in `child`'s coordinates, what this window itself shows behind
     // the child: for a child that does not cover all of its own rectangle.
@@ -117,6 +125,9 @@ signals:
     void buttonReleased(Qt::MouseButton button, QPoint clientPos);
 
 protected:
+    // Never split across monitors: for windows that move or resize while
+    // shown (a pinned picture), and for the pieces themselves.
+    void keepWhole() { splittable_ = false; }
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -137,6 +148,10 @@ private:
     void updateDimmedBackdrop();
     void comeBackTo(QPoint deviceTopLeft);
     void watchKeys();
+    void splitAcross(const QRect &area, std::unique_ptr<WindowPieces> pieces);
+    void showPieces(bool visible);
+    // What a child paints is seen by the window while it is split.
+    void watchChild(QObject *child);
 
     QImage backdrop_;
     std::unique_ptr<DimmedPicture> dimmedBackdrop_;
@@ -152,6 +167,12 @@ private:
     bool blendsItself_ = false;
     std::function<bool(int, Qt::KeyboardModifiers)> keyHandler_;
     std::optional<QPoint> hiddenAt_; // device frame position when last hidden
+    bool splittable_ = true;
+    // Shown as one native window per monitor: what its children paint while
+    // the window brings its own picture up to date goes to the pieces.
+    std::unique_ptr<WindowPieces> pieces_;
+    bool collecting_ = false;
+    QRegion painted_;
 };
 
 } // namespace qorv::platform

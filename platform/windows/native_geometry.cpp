@@ -3,6 +3,7 @@
 // where Qt's logical positions at 125% or 150% cannot name every one of them
 // and a corner placed through them may land a pixel off.
 #include "platform/native_geometry.h"
+#include "platform/windows/monitors.h"
 
 #include <QWidget>
 
@@ -84,6 +85,16 @@ bool setClientGeometry(QWidget *window, const QRect &area)
     return SetWindowPos(w, nullptr, area.x() - left, area.y() - top, area.width() + left + right,
                         area.height() + top + bottom, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER)
         != 0;
+}
+
+std::vector<QRect> monitorsToSplitAcross()
+{
+    // Each monitor has a scale of its own (the program is per-monitor DPI
+    // aware), and a window spanning several gets the scale of one of them.
+    std::vector<QRect> all = windows::displayMonitors();
+    if (all.size() < 2)
+        all.clear();
+    return all;
 }
 
 bool placesShownWindowsAnew()

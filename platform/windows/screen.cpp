@@ -5,6 +5,7 @@
 // primary monitor's corner, so monitors left of or above it have negative
 // coordinates. Only the region asked for is copied.
 #include "platform/screen.h"
+#include "platform/windows/monitors.h"
 
 #include <QCursor>
 #include <QRegion>
@@ -33,13 +34,6 @@ struct Bitmap {
     ~Bitmap() { if (bitmap) DeleteObject(bitmap); }
 };
 
-BOOL CALLBACK addMonitor(HMONITOR, HDC, LPRECT r, LPARAM list)
-{
-    reinterpret_cast<std::vector<QRect> *>(list)->emplace_back(QPoint(r->left, r->top),
-                                                                QPoint(r->right - 1, r->bottom - 1));
-    return TRUE;
-}
-
 class GdiScreen final : public ScreenSource
 {
 public:
@@ -53,8 +47,7 @@ public:
 
     std::vector<QRect> monitors() const override
     {
-        std::vector<QRect> all;
-        EnumDisplayMonitors(nullptr, nullptr, addMonitor, reinterpret_cast<LPARAM>(&all));
+        std::vector<QRect> all = windows::displayMonitors();
         if (all.empty())
             return ScreenSource::monitors();
         return all;

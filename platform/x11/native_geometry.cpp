@@ -196,6 +196,13 @@ bool setClientGeometry(QWidget *window, const QRect &area)
     return true;
 }
 
+std::vector<QRect> monitorsToSplitAcross()
+{
+    // Qt scales an X window as a whole, and the capture's full-screen
+    // windows ask the window manager to span every monitor.
+    return {};
+}
+
 bool placesShownWindowsAnew()
 {
     return sessionScreenBackend() == ScreenBackend::Portal;

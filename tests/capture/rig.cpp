@@ -6,7 +6,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QTest>
+#include <QWindow>
 #include <QTimer>
 
 namespace rig {
@@ -134,7 +134,8 @@ void Rig::esc()
 
 void Rig::copy()
 {
-    QTest::keyClick(overlay(), Qt::Key_C, Qt::ControlModifier);
+    QKeyEvent ev(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, QStringLiteral("\x03"));
+    QCoreApplication::sendEvent(overlay()->windowHandle(), &ev);
 }
 
 void Rig::drag(QPoint from, const QList<QPoint> &to)

@@ -110,7 +110,7 @@ struct Rig {
     void move(QPoint screenPos);
     void doubleClick(QWidget *w, QPoint pos);
     void esc();
-    // Ctrl+C, through the window's shortcuts as a key press would go.
+    // Ctrl+C, to the native window as a key press would go.
     void copy();
     // Left press at `from`, moves through `to`, left release.
     void drag(QPoint from, const QList<QPoint> &to);

@@ -1,7 +1,7 @@
 """The Windows build on the displays its users have, under Wine: two
-monitors, where the picker reads the monitor the pointer is on (also one
-left of the primary, at negative coordinates) and Alt+A centres the window
-on that monitor; and display scaling of 125, 150 and 200%, where the window
+monitors, where a capture across their edge is saved exactly, the picker
+reads the monitor the pointer is on (also one left of the primary, at
+negative coordinates) and Alt+A centres the window on that monitor; and display scaling of 125, 150 and 200%, where the window
 grows with the scaling, lands on the screen's corners exactly, and the
 picker and the capture work in physical pixels."""
 import os
@@ -10,12 +10,12 @@ import unittest
 from PIL import Image
 
 from harness import wait_for
-from test_capture import BACKGROUND, PATTERN, expected_screen
+from test_capture import BACKGROUND, PATTERN, dimmed, expected_screen
 from test_desktops import ACROSS, WINDOW, edge_pattern
 from test_picker import BACKGROUND as PICK_BACKGROUND, CANVAS_H, CANVAS_W, GREY, RECTS as PICK_RECTS
 from test_picker import colour_at, magnifier_faults
-from test_windows import (answer, click_page, dismiss, new_window, outer_rect, page_point, start_capture,
-                          swatch_page_origin)
+from test_windows import (answer, click_page, dismiss, new_window, open_tab, outer_rect, page_point,
+                          start_capture, swatch_page_origin)
 from wine import WineDesktop, WineMonitorsDesktop, windows_path
 
 # Per arrangement: a point on the monitor that is not the primary one (X
@@ -26,19 +26,71 @@ PICK = {
 }
 
 
+def drag(d, start, end):
+    """A left-button drag from `start` to `end` in eight moves."""
+    d.move(*start)
+    d.xdotool('mousedown', 1)
+    for i in range(1, 9):
+        d.move(start[0] + (end[0] - start[0]) * i // 8, start[1] + (end[1] - start[1]) * i // 8)
+    d.xdotool('mouseup', 1)
+
+
+def save_selection(test, d, app, inside, path, want):
+    """Double-clicks the selection at `inside`, saves it as `path`.bmp
+    through the dialog and checks the file's pixels against `want`."""
+    d.click(*inside, repeat=2)
+    dialog = d.wait_window('请选择图片保存位置')
+    known = set(d.find_windows())
+    answer(d, dialog, windows_path(path))  # the dialog adds ".bmp"
+    dismiss(d, new_window(d, known))
+    wait_for(lambda: d.is_viewable(app.main_window), 10, what='main window back')
+    with Image.open(path + '.bmp') as got:
+        test.assertEqual(got.size, want.size)
+        test.assertEqual(list(got.convert('RGB').getdata()), list(want.getdata()))
+
+
 class WindowsMonitorsTest(unittest.TestCase):
-    def test_pick_and_place_on_the_other_monitor(self):
+    def test_pick_place_and_capture_on_two_monitors(self):
         for arrangement, (pointer, colour) in PICK.items():
             with self.subTest(arrangement=arrangement), WineMonitorsDesktop(arrangement) as d:
-                selection, edge, _ = ACROSS[arrangement]
+                selection, edge, inside = ACROSS[arrangement]
                 pattern = edge_pattern(selection, edge)
                 screen = expected_screen(d.width, d.height, pattern)
                 d.colour_window(pattern, background=BACKGROUND)
                 app = d.start_windows_program()
                 w = app.main_window
                 self.pick_and_place(d, w, arrangement, pointer, colour, screen)
+                self.capture_across_the_edge(d, app, arrangement, selection, edge, inside, screen)
                 d.send_key(w, 'Escape')
                 self.assertEqual(app.wait_exit(15), 0)
+
+    def capture_across_the_edge(self, d, app, arrangement, selection, edge, inside, screen):
+        open_tab(d, app.main_window, '截图')
+        click_page(d, app.main_window, 29 + 68, 42 + 68)  # 截图
+        wait_for(lambda: not d.is_viewable(app.main_window), 10, what='main window hidden')
+        # Every monitor frozen and dimmed, the selection layer's window on
+        # the one under the pointer given the keyboard: windows of a
+        # monitor's size, one per monitor.
+        corners = [(x + w - 5, y + h - 5) for x, y, w, h in d.monitors]
+        wait_for(lambda: all(d.pixel(*p) == dimmed(BACKGROUND) for p in corners), 10, what='every monitor dimmed')
+        monitors = [tuple(m) for m in d.monitors]
+        def monitor_window_active():
+            win = d.active_window()
+            return win is not None and d.geometry(win) in monitors
+        wait_for(monitor_window_active, 10, what='selection window active')
+        left, top, width, height = selection
+        known = set(d.find_windows())
+        drag(d, (left, top), (left + width, top + height))
+        dismiss(d, new_window(d, known))
+        # Undimmed on both sides of the monitors' edge.
+        axis, at = edge
+        near_edge = ([(at - 3, top + 10), (at + 2, top + 10)] if axis == 'x'
+                     else [(left + 10, at - 3), (left + 10, at + 2)])
+        wait_for(lambda: all(d.pixel(*p) == screen.getpixel(p) for p in near_edge), 10,
+                 what='selection undimmed on both monitors')
+        d.screenshot('windows-monitors-%s-selected.png' % arrangement)
+        save_selection(self, d, app, inside, os.path.join(d.tmp, 'across-%s' % arrangement),
+                       screen.crop((left, top, left + width, top + height)))
 
     def pick_and_place(self, d, w, arrangement, pointer, colour, screen):
         click_page(d, w, 41 + 56, 183 + 16)  # 开始取色
@@ -125,23 +177,10 @@ class WindowsScalingTest(unittest.TestCase):
         known = set(d.find_windows())
         # Odd physical positions, which no logical position names at 150%.
         start, end = (101, 97), (151, 128)
-        d.move(*start)
-        d.xdotool('mousedown', 1)
-        for i in range(1, 9):
-            d.move(start[0] + (end[0] - start[0]) * i // 8, start[1] + (end[1] - start[1]) * i // 8)
-        d.xdotool('mouseup', 1)
+        drag(d, start, end)
         dismiss(d, new_window(d, known), 'windows-scaled-%d-released.png' % dpi)
-        d.click(125, 115, repeat=2)
-        dialog = d.wait_window('请选择图片保存位置')
-        path = os.path.join(d.tmp, 'scaled-%d' % dpi)
-        known = set(d.find_windows())
-        answer(d, dialog, windows_path(path))  # the dialog adds ".bmp"
-        dismiss(d, new_window(d, known))
-        wait_for(lambda: d.is_viewable(app.main_window), 10, what='main window back')
-        want = expected_screen(d.width, d.height, PICK_RECTS + PATTERN).crop((*start, *end))
-        with Image.open(path + '.bmp') as got:
-            self.assertEqual(got.size, want.size)
-            self.assertEqual(list(got.convert('RGB').getdata()), list(want.getdata()))
+        save_selection(self, d, app, (125, 115), os.path.join(d.tmp, 'scaled-%d' % dpi),
+                       expected_screen(d.width, d.height, PICK_RECTS + PATTERN).crop((*start, *end)))
 
 
 if __name__ == '__main__':
