@@ -9,9 +9,40 @@
 #include "platform/window.h"
 #include "shared/values.h"
 
+#include <QEvent>
 #include <QTimer>
 
+#include <functional>
+
 namespace qorv {
+namespace {
+
+// Runs `then` once, when `w` is next shown (at once if it is showing).
+void 显示时(QWidget *w, std::function<void()> then)
+{
+    if (w->isVisible()) {
+        then();
+        return;
+    }
+    struct Watch final : QObject {
+        std::function<void()> then;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Show) {
+                // Queued: the box comes after the window is on the screen.
+                QTimer::singleShot(0, parent(), then);
+                deleteLater();
+            }
+            return false;
+        }
+    };
+    auto *watch = new Watch;
+    watch->then = std::move(then);
+    watch->setParent(w);
+    w->installEventFilter(watch);
+}
+
+} // namespace
 
 服务 本机服务()
 {
@@ -48,9 +79,13 @@ void 主界面即将销毁(程序值 &值, 服务 &服务, 主界面 &ui)
 void 屏幕不可用(服务 &服务, 主界面 &ui, const QString &why)
 {
     // Queued: the tools' own handling of the loss runs first, and no window of
-    // theirs is left covering the screen behind the message.
+    // theirs is left covering the screen behind the message. A capture whose
+    // screen is already frozen goes on without the desktop; the main window
+    // is hidden until it is over, and the message waits for it.
     platform::Window *main = ui.窗口_主界面;
-    QTimer::singleShot(0, main, [&服务, main, why] { 服务.消息框->show(main, why); });
+    QTimer::singleShot(0, main, [&服务, main, why] {
+        显示时(main, [&服务, main, why] { 服务.消息框->show(main, why); });
+    });
 }
 
 void 软件制作点击(服务 &服务, const QString &makerAddress)

@@ -208,6 +208,21 @@ private slots:
         QTRY_COMPARE(shown->texts, QStringList(why));
         QTest::qWait(50);
         QCOMPARE(shown->texts, QStringList(why));
+
+        // Lost while the main window is hidden, as behind a capture whose
+        // screen is frozen already: told once the window is back, not over
+        // the capture.
+        ui.窗口_主界面->hide();
+        const QString later = QString::fromUtf8("无法获取屏幕画面：之后");
+        scr->lose(later);
+        QTest::qWait(50);
+        QCOMPARE(shown->texts, QStringList(why));
+        ui.窗口_主界面->show();
+        QTRY_COMPARE(shown->texts, (QStringList{why, later}));
+        ui.窗口_主界面->hide();
+        ui.窗口_主界面->show();
+        QTest::qWait(50);
+        QCOMPARE(shown->texts, (QStringList{why, later}));
         delete ui.窗口_主界面;
     }
 

@@ -5,14 +5,18 @@ leaves no window over the screen and goes on; once the service is back
 (started again here, as the session's service manager would), the next pick
 mode reads the screen without a restart of the program and without asking
 again. The compositor ending (killed, as when it crashes) ends the program
-at once, without a crash of its own and without a process left."""
+at once, without a crash of its own and without a process left. A capture
+whose screen is already frozen needs nothing more from the desktop: it goes
+on, and the person hears of the loss once it is over."""
 import os
 import signal
+import tempfile
 import unittest
 
 import test_picker as x11
 from desktop_gnome import GnomeDesktop
 from harness import wait_for
+from test_wayland_capture import SELECTION, WaylandCapture
 from test_wayland_picker import in_pick_mode, picker_on, start_picking
 from wayland_session import LIBEXEC
 
@@ -106,6 +110,29 @@ class ServicesLostTest(unittest.TestCase):
 
     def test_portal_killed_during_pick_mode(self):
         self.lost_during_pick_mode('xdg-desktop-portal')
+
+    def test_pipewire_killed_during_a_capture(self):
+        folder = tempfile.mkdtemp(prefix='qorvinel-wl-lost-')
+        with GnomeDesktop() as d:
+            c = WaylandCapture(self, d)
+            c.open_asked('services-lost')
+            kill(d, 'pipewire')
+            # The harness's pointer comes back with PipeWire; the capture
+            # never needed it again.
+            start_again(d, 'pipewire')
+            d.screenshot('wayland-pipewire-lost-capture.png')
+            self.assertNotIn(ENDED, c.app.texts())
+            c.save(SELECTION, 'services-lost', folder)
+            # Told once, now that the capture is over.
+            wait_for(lambda: ENDED in c.app.texts(), 30, what='the message that sharing ended')
+            d.screenshot('wayland-pipewire-lost-after-capture.png')
+            self.assertEqual(sum(1 for a in c.app.accessibles() if ENDED in (a['name'], a['text'])), 1)
+            self.assertEqual(c.full_screen_windows(), [])
+            c.dismiss(ENDED)
+            # The next capture takes the screen afresh, no question asked.
+            c.open()
+            c.save(SELECTION, 'services-back', folder)
+            self.assertNotIn(ENDED, c.app.texts())
 
     def test_compositor_ending_ends_the_program(self):
         with GnomeDesktop() as d:
