@@ -6,6 +6,7 @@ screen reader reads them. Everything it starts is stopped on exit.
 
 Run with Debian's /usr/bin/python3 (python3-xlib, python3-pil, python3-pyatspi).
 """
+import faulthandler
 import inspect
 import json
 import os
@@ -41,6 +42,19 @@ def wait_for(pred, timeout=5.0, interval=0.05, what='condition'):
         if time.monotonic() > deadline:
             raise AssertionError('timed out waiting for %s' % what)
         time.sleep(interval)
+
+
+# A desktop session that runs this long is stuck somewhere; every so often
+# from then on the test's threads' stacks go to the test's output, which
+# ctest shows also when it ends the test at its time limit.
+STALL_SECONDS = 300
+
+
+def watch_for_stall(on):
+    if on:
+        faulthandler.dump_traceback_later(STALL_SECONDS, repeat=True)
+    else:
+        faulthandler.cancel_dump_traceback_later()
 
 
 class App:
@@ -128,6 +142,7 @@ class Desktop:
 
     # --- life cycle -------------------------------------------------------
     def __enter__(self):
+        watch_for_stall(True)
         self.tmp = tempfile.mkdtemp(prefix='qorvinel-e2e-')
         os.makedirs(ARTIFACTS, exist_ok=True)
         env = dict(os.environ)
@@ -156,6 +171,7 @@ class Desktop:
         return self
 
     def __exit__(self, *exc):
+        watch_for_stall(False)
         self.keep_failure_screenshot(exc[0])
         for p in reversed(self.procs):
             if p.poll() is None:

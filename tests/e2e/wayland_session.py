@@ -25,7 +25,7 @@ import dbus
 from PIL import Image, ImageChops
 from Xlib import display as xdisplay
 
-from harness import ARTIFACTS, Desktop, wait_for
+from harness import ARTIFACTS, Desktop, wait_for, watch_for_stall
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PORTAL_DEFINITIONS = '/usr/share/xdg-desktop-portal/portals'
@@ -73,6 +73,7 @@ class WaylandSession(Desktop):
         self.monitors = []
 
     def __enter__(self):
+        watch_for_stall(True)
         self.tmp = tempfile.mkdtemp(prefix='qorvinel-wl-')
         os.chmod(self.tmp, 0o700)
         os.makedirs(ARTIFACTS, exist_ok=True)
