@@ -15,9 +15,10 @@ import unittest
 
 import test_picker as x11
 from desktop_gnome import GnomeDesktop
+from desktop_kwin import KwinDesktop
 from harness import wait_for
 from test_wayland_capture import SELECTION, WaylandCapture
-from test_wayland_picker import in_pick_mode, picker_on, start_picking
+from test_wayland_picker import KDE_QUESTION, in_pick_mode, picker_on, start_picking
 from wayland_session import LIBEXEC
 
 ENDED = '无法获取屏幕画面：桌面结束了屏幕共享。'
@@ -133,6 +134,27 @@ class ServicesLostTest(unittest.TestCase):
             c.open()
             c.save(SELECTION, 'services-back', folder)
             self.assertNotIn(ENDED, c.app.texts())
+
+    def test_pipewire_killed_during_pick_mode_on_kwin(self):
+        # KWin's virtual screen streams no frames: the loss is noticed with
+        # nothing flowing, and the next start is what comes back.
+        with KwinDesktop() as d:
+            p = picker_on(self, d)
+            start_picking(p, 'Share', question=KDE_QUESTION)
+            in_pick_mode(p)
+            kill(d, 'pipewire')
+            wait_for(lambda: ENDED in p.app.texts(), 30, what='the message that sharing ended')
+            d.screenshot('wayland-kwin-pipewire-lost.png')
+            self.assertEqual(sum(1 for a in p.app.accessibles() if ENDED in (a['name'], a['text'])), 1)
+            self.assertEqual(p.caption(), '开始取色')
+            self.assertEqual(covering_windows(d, p.app), [])
+            d.key('Return')
+            wait_for(lambda: ENDED not in p.app.texts(), 10, what='message closed')
+            start_again(d, 'pipewire')
+            start_picking(p)
+            in_pick_mode(p)
+            self.assertNotIn(ENDED, p.app.texts())
+            d.screenshot('wayland-kwin-pipewire-back.png')
 
     def test_compositor_ending_ends_the_program(self):
         with GnomeDesktop() as d:

@@ -306,8 +306,10 @@ class WaylandSession(Desktop):
         return p
 
     def work_area(self):
-        """(x, y, w, h) the desktop leaves to ordinary windows."""
-        return tuple(self._root_prop('_NET_WORKAREA')[:4])
+        """(x, y, w, h) the desktop leaves to ordinary windows: the whole
+        screen where it says nothing of it (KWin, to XWayland)."""
+        area = self._root_prop('_NET_WORKAREA')
+        return tuple(area[:4]) if area else (0, 0, self.width, self.height)
 
     def pixel(self, x, y):
         # XWayland shows X11 clients only their own windows' pixels.
