@@ -2,12 +2,13 @@
 that grant every session, and, when the parameter "registry" asks for it, the
 host application registry of newer portals.
 
-  registry: "accept"  Register() succeeds
+  registry: "accept"  Register() succeeds, a moment after it is called
             "refuse"  Register() answers with the portal's error
             absent    no registry at all, as on portals before it
 
-Every call lands in the mock's call log (org.freedesktop.DBus.Mock.GetCalls),
-in the order the portal received them.
+Every call to a method the portal has lands in the mock's call log
+(org.freedesktop.DBus.Mock.GetCalls), in the order the portal received them;
+a call to a method it lacks is answered UnknownMethod and not logged.
 '''
 
 import dbus
