@@ -1,5 +1,7 @@
 #include "app/startup.h"
 
+#include "platform/application_id.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QIcon>
@@ -14,7 +16,7 @@ void 准备应用程序(QApplication &app)
     // No display name: Qt would append it to every window title ("X:120 Y:45 —
     // Qorvinel"), and the picker's title must read exactly the coordinates.
     // Untitled windows and message boxes fall back to the application name.
-    app.setDesktopFileName(QStringLiteral("qorvinel"));
+    app.setDesktopFileName(platform::applicationId);
     app.setWindowIcon(QIcon(QStringLiteral(":/qorvinel.png")));
     // The main window stays alive while hidden during a capture; only its
     // destruction ends the program.

@@ -57,6 +57,9 @@ test_gnome=(
   gnome-shell mutter xwayland xdg-desktop-portal xdg-desktop-portal-gnome
   xdg-desktop-portal-gtk pipewire pipewire-bin wireplumber dbus-bin
   gnome-screenshot python3-dbus python3-gi python3-gi-cairo gir1.2-gtk-3.0
+  # a scripted desktop portal on a private bus, for the exchanges with portals
+  # newer than Debian's (the application registry of GNOME 48 and later)
+  python3-dbusmock
 )
 # ... and KWin's virtual desktop with KDE's portal backend (global shortcuts);
 # wayland-scanner and KDE's protocol files for the fake-input key client.

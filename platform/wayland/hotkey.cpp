@@ -3,7 +3,9 @@
 // X grab, which there sees the key only while one of our windows has focus.
 #include "platform/wayland/hotkey.h"
 
+#include "platform/application_id.h"
 #include "platform/feedback_label.h"
+#include "platform/wayland/portal_registry.h"
 #include "platform/wayland/portal_request.h"
 
 #include <QDBusArgument>
@@ -71,9 +73,14 @@ class PortalHotKeys final : public QObject, public GlobalHotKeys
 {
     Q_OBJECT
 public:
-    explicit PortalHotKeys(std::unique_ptr<GlobalHotKeys> fallback)
+    PortalHotKeys(std::unique_ptr<GlobalHotKeys> fallback, QDBusConnection bus)
         : fallback_(std::move(fallback))
+        , bus_(std::move(bus))
     {
+        // Ahead of every other call of ours to the portal on this
+        // connection: a desktop that wants an application id for its
+        // shortcuts takes it only before any other portal call.
+        registerWithPortal(bus_, applicationId, lcHotKey(), this, [] {});
         qDBusRegisterMetaType<PortalShortcut>();
         qDBusRegisterMetaType<QList<PortalShortcut>>();
         // Taken as whole messages: a slot with the signal's own argument
@@ -102,44 +109,9 @@ public:
         k.receiver = receiver;
         k.shortcut = QStringLiteral("qorvinel-%1").arg(id);
         k.fallbackId = fallback_->registerHotKey(owner, receiver, modifiers, keyCode);
-
-        // The shortcuts go with the session itself: binding them afterwards
-        // was answered with an empty list by one desktop.
-        const QString token = portalToken();
-        QVariantMap properties{{QStringLiteral("description"), QString::fromUtf8("结束取色")},
-                               {QStringLiteral("preferred_trigger"), trigger}};
-        QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, shortcutsInterface,
-                                                           QStringLiteral("CreateSession"));
-        call << QVariantMap{{QStringLiteral("session_handle_token"), token},
-                            {QStringLiteral("shortcuts"),
-                             QVariant::fromValue(QList<PortalShortcut>{{k.shortcut, properties}})}};
-        // Binding may ask the person (a desktop may show a dialog).
-        k.pending = PortalRequest::send(
-            bus_, call, 180000,
-            [this, id](PortalAnswer answer, const QVariantMap &results) {
-                auto it = keys_.find(id);
-                if (it == keys_.end())
-                    return;
-                const QString session = results.value(QStringLiteral("session_handle")).toString();
-                qCDebug(lcHotKey) << "global shortcuts session:" << int(answer) << results;
-                if (answer == PortalAnswer::Refused ||
-                    (answer == PortalAnswer::Granted && session.isEmpty()) ||
-                    (answer != PortalAnswer::Granted && !it->fallbackId)) {
-                    // The desktop said no (or gave nothing), or nothing at all
-                    // is left of the key: the X grab alone, if it was had,
-                    // sees the key only while one of our windows has focus.
-                    reportRefused(id);
-                    return;
-                }
-                if (answer != PortalAnswer::Granted)
-                    return; // no such service here: the X grab stays, as documented
-                it->session = session;
-                if (it->fallbackId) {
-                    fallback_->unregisterHotKey(it->owner, it->fallbackId);
-                    it->fallbackId = 0;
-                }
-            },
-            this);
+        // The session waits for the portal's answer on the id; whatever the
+        // answer, the shortcuts go on: a desktop that needs no id binds them.
+        registerWithPortal(bus_, applicationId, lcHotKey(), this, [this, id, trigger] { createSession(id, trigger); });
         return id;
     }
 
@@ -178,6 +150,50 @@ private slots:
     }
 
 private:
+    void createSession(int id, const QString &trigger)
+    {
+        auto found = keys_.find(id);
+        if (found == keys_.end())
+            return; // released while the portal was answering on the id
+        // The shortcuts go with the session itself: binding them afterwards
+        // was answered with an empty list by one desktop.
+        const QString token = portalToken();
+        QVariantMap properties{{QStringLiteral("description"), QString::fromUtf8("结束取色")},
+                               {QStringLiteral("preferred_trigger"), trigger}};
+        QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, shortcutsInterface,
+                                                           QStringLiteral("CreateSession"));
+        call << QVariantMap{{QStringLiteral("session_handle_token"), token},
+                            {QStringLiteral("shortcuts"),
+                             QVariant::fromValue(QList<PortalShortcut>{{found->shortcut, properties}})}};
+        // Binding may ask the person (a desktop may show a dialog).
+        found->pending = PortalRequest::send(
+            bus_, call, 180000,
+            [this, id](PortalAnswer answer, const QVariantMap &results) {
+                auto it = keys_.find(id);
+                if (it == keys_.end())
+                    return;
+                const QString session = results.value(QStringLiteral("session_handle")).toString();
+                qCDebug(lcHotKey) << "global shortcuts session:" << int(answer) << results;
+                if (answer == PortalAnswer::Refused ||
+                    (answer == PortalAnswer::Granted && session.isEmpty()) ||
+                    (answer != PortalAnswer::Granted && !it->fallbackId)) {
+                    // The desktop said no (or gave nothing), or nothing at all
+                    // is left of the key: the X grab alone, if it was had,
+                    // sees the key only while one of our windows has focus.
+                    reportRefused(id);
+                    return;
+                }
+                if (answer != PortalAnswer::Granted)
+                    return; // no such service here: the X grab stays, as documented
+                it->session = session;
+                if (it->fallbackId) {
+                    fallback_->unregisterHotKey(it->owner, it->fallbackId);
+                    it->fallbackId = 0;
+                }
+            },
+            this);
+    }
+
     // The session object and the shortcut id: the first two arguments.
     static std::pair<QString, QString> sessionAndShortcut(const QDBusMessage &signal)
     {
@@ -203,7 +219,7 @@ private:
     }
 
     std::unique_ptr<GlobalHotKeys> fallback_;
-    QDBusConnection bus_ = QDBusConnection::sessionBus();
+    QDBusConnection bus_;
     QMap<int, Key> keys_;
     int nextId_ = 1;
 };
@@ -232,9 +248,9 @@ QString portalTrigger(Qt::KeyboardModifiers modifiers, int keyCode)
     return parts.join(QLatin1Char('+'));
 }
 
-std::unique_ptr<GlobalHotKeys> makePortalHotKeys(std::unique_ptr<GlobalHotKeys> fallback)
+std::unique_ptr<GlobalHotKeys> makePortalHotKeys(std::unique_ptr<GlobalHotKeys> fallback, QDBusConnection bus)
 {
-    return std::make_unique<PortalHotKeys>(std::move(fallback));
+    return std::make_unique<PortalHotKeys>(std::move(fallback), std::move(bus));
 }
 
 } // namespace qorv::platform

@@ -4,13 +4,16 @@
 // the key.
 #include "platform/hotkey.h"
 
+#include <QDBusConnection>
 #include <QString>
 
 #include <memory>
 
 namespace qorv::platform {
 
-std::unique_ptr<GlobalHotKeys> makePortalHotKeys(std::unique_ptr<GlobalHotKeys> fallback);
+// `bus` is the connection the portal is reached on (the session bus).
+std::unique_ptr<GlobalHotKeys> makePortalHotKeys(std::unique_ptr<GlobalHotKeys> fallback,
+                                                 QDBusConnection bus = QDBusConnection::sessionBus());
 
 // A key as the portal's shortcuts name it ("ALT+a"); empty for a key code
 // that has no such name here.
