@@ -44,9 +44,9 @@ void 绑定截图(程序值 &值, 服务 &服务, 主界面 &ui)
                 重置选区(*p);
         });
         QObject::connect(w, &Window::mouseMoved, w, [p] { 窗口_截屏鼠标移动(*p); });
-        QObject::connect(w, &Window::buttonReleased, w, [p](Qt::MouseButton b, QPoint) {
+        QObject::connect(w, &Window::buttonReleased, w, [p](Qt::MouseButton b, QPoint pos) {
             if (b == Qt::LeftButton)
-                窗口_截屏左键放开(*p);
+                窗口_截屏左键放开(*p, pos);
         });
         platform::Canvas *selection = c.画板_截屏;
         QObject::connect(selection, &platform::Canvas::pressed, w, [p](Qt::MouseButton b, QPoint) {

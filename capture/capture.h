@@ -66,7 +66,7 @@ void 重置选区(截图环境 &e);
 // counted from the desktop's corner.
 void 窗口_截屏左键按下(截图环境 &e, QPoint pos);
 void 窗口_截屏鼠标移动(截图环境 &e);
-void 窗口_截屏左键放开(截图环境 &e);
+void 窗口_截屏左键放开(截图环境 &e, QPoint pos);
 // Captures the pointer for 窗口_截屏 and answers its position there.
 QPoint 取拖动位置(截图环境 &e);
 // The pointer in 窗口_截屏's client coordinates.

@@ -28,20 +28,26 @@ void 设置(platform::Canvas *c, 选区设置 s)
     c->setPixelGeometry(g);
 }
 
-} // namespace
-
-void 窗口_截屏左键按下(截图环境 &e, QPoint pos)
+// A press's or release's position, in device pixels. At a scale factor the
+// event's position has been rounded to the window's logical units, which may
+// be a device pixel off. The pointer read from the screen is exact; it is the
+// event's point unless the pointer has moved on since.
+QPoint 按键位置(const 截图环境 &e, QPoint pos)
 {
-    // At a scale factor the event's position has been rounded to the
-    // window's logical units, which may be a device pixel off. The pointer
-    // read from the screen is exact; it is the press point unless the pointer
-    // has moved on since.
     const qreal scale = e.截屏.窗口_截屏 ? e.截屏.窗口_截屏->pixelScale() : 1.0;
     if (scale != 1.0) {
         const QPoint 指针 = 窗口中的指针(e);
         if (qAbs(指针.x() - pos.x()) <= scale && qAbs(指针.y() - pos.y()) <= scale)
-            pos = 指针;
+            return 指针;
     }
+    return pos;
+}
+
+} // namespace
+
+void 窗口_截屏左键按下(截图环境 &e, QPoint pos)
+{
+    pos = 按键位置(e, pos);
     // With a selection made, a press on a handle starts resizing it; on the
     // dimmed rest it still starts nothing.
     if (e.值.已截取) {
@@ -84,12 +90,22 @@ void 窗口_截屏鼠标移动(截图环境 &e)
     更新叠加层(e);
 }
 
-void 窗口_截屏左键放开(截图环境 &e)
+void 窗口_截屏左键放开(截图环境 &e, QPoint pos)
 {
     // A move or resize of a made selection ends quietly: the instructions
     // were given when it was first made.
     if (窗口_截屏调整放开(e))
         return;
+    // The selection ends where the button came up, as a move there would
+    // leave it. In order, the last move was there already; but on a busy
+    // machine the last moves of a quick drag can still be waiting behind the
+    // release (each move lets what queued up behind it run first), and none
+    // of them changes the selection once the release has ended the drag.
+    if (e.值.拖动中) {
+        const QPoint 起点(e.值.起点->x, e.值.起点->y);
+        for (选区设置 s : 拖动选区(起点, 按键位置(e, pos)))
+            设置(e.截屏.画板_截屏, s);
+    }
     e.值.拖动中 = false;
     e.值.已截取 = true;
     刷新选区(e);

@@ -44,6 +44,7 @@ private slots:
     void rubberBand();
     void desktopLeftOfPrimary();
     void releaseWinsOverMove();
+    void releaseBeforeQueuedMoves();
     void escDuringMove();
     void rightPressResets_data();
     void rightPressResets();
@@ -205,7 +206,7 @@ void CaptureFlowTest::rubberBand()
             // The pointer is captured for the drag.
             QCOMPARE(QWidget::mouseGrabber(), r.overlay());
         }
-        r.release(r.overlay(), Qt::LeftButton, QPoint(5, 5));
+        r.release(r.overlay(), Qt::LeftButton, moves.isEmpty() ? press : moves.last());
         QVERIFY(!r.值.拖动中);
         QVERIFY(r.值.已截取);
         QCOMPARE(QWidget::mouseGrabber(), nullptr);
@@ -225,7 +226,7 @@ void CaptureFlowTest::desktopLeftOfPrimary()
     QVERIFY(r.capture([&] {
         r.press(r.overlay(), Qt::LeftButton, QPoint(100, 100));
         r.move(QPoint(30, 90));
-        r.release(r.overlay(), Qt::LeftButton, QPoint(5, 5));
+        r.release(r.overlay(), Qt::LeftButton, QPoint(150, 130));
         QCOMPARE(r.selection()->geometry(), QRect(100, 100, 50, 30));
         QCOMPARE(r.selection()->content(), r.screen->picture.copy(QRect(100, 100, 50, 30)));
     }));
@@ -250,6 +251,24 @@ void CaptureFlowTest::releaseWinsOverMove()
         // The selection gets its own right press again.
         r.press(r.selection(), Qt::RightButton, {3, 3});
         QVERIFY(!r.selection()->isVisible());
+    }));
+}
+
+void CaptureFlowTest::releaseBeforeQueuedMoves()
+{
+    // A quick drag on a busy machine: its last move and the release are
+    // queued when the first move is handled, and the release runs inside it.
+    // The selection still ends where the button came up.
+    Rig r;
+    QVERIFY(r.capture([&] {
+        r.press(r.overlay(), Qt::LeftButton, {100, 100});
+        QCoreApplication::postEvent(r.overlay(), new QMouseEvent(QEvent::MouseMove, QPointF(150, 130), QPointF(150, 130),
+                                                                 Qt::NoButton, Qt::LeftButton, Qt::NoModifier));
+        r.postRelease(r.overlay(), {150, 130});
+        r.move({120, 110});
+        QVERIFY(r.值.已截取);
+        QCOMPARE(r.selection()->geometry(), QRect(100, 100, 50, 30));
+        QCOMPARE(r.selection()->content(), r.screen->picture.copy(100, 100, 50, 30));
     }));
 }
 
