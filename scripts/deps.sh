@@ -66,6 +66,13 @@ test_kwin=(
   qml-module-qtquick2 qml-module-qtquick-window2 qml-module-org-kde-pipewire kde-spectacle
   plasma-wayland-protocols libwayland-dev
 )
+# ... and headless sway, the desktop whose portal (xdg-desktop-portal-wlr)
+# gives still pictures but no pointer position and no global shortcuts: grim
+# for its screenshots, wtype for keys; the pointer comes from our own
+# virtual-pointer client (libwayland-dev, wayland-scanner above). sway
+# refuses root, so the harness runs it as an unprivileged user of its own
+# (passwd: useradd).
+test_sway=(sway xdg-desktop-portal-wlr grim wtype passwd)
 # Windows: MinGW cross compilers and zlib for MinGW; dpkg-dev to unpack
 # Debian's source packages of Qt and the libraries; the zip; NSIS for the
 # installer.
@@ -114,7 +121,7 @@ case "$purpose" in
   windows) install "${build[@]}" "${windows[@]}" ;;
   test)
     install "${build[@]}" "${run[@]}" "${virtual_desktop[@]}" "${test_x11[@]}" "${test_sanitizers[@]}" "${test_cache[@]}" \
-      "${test_gnome[@]}" "${test_kwin[@]}" "${windows[@]}" "${test_wine[@]}" "${test_package[@]}"
+      "${test_gnome[@]}" "${test_kwin[@]}" "${test_sway[@]}" "${windows[@]}" "${test_wine[@]}" "${test_package[@]}"
     ;;
   *) echo "usage: $0 run|test|windows" >&2; exit 2 ;;
 esac
