@@ -2,6 +2,7 @@
 #include "platform/native_geometry.h"
 #include "platform/screen.h"
 #include "platform/screen_choice.h"
+#include "platform/x11/sway_ipc.h"
 #include "platform/x11/xcb_util.h"
 
 #include <QElapsedTimer>
@@ -133,6 +134,29 @@ void coverWholeScreen(QWidget *window, xcb_connection_t *c, xcb_window_t w)
     });
 }
 
+// sway draws a title bar and border around our window but does not say so
+// in _NET_FRAME_EXTENTS; the margins from its tree go there, where our own
+// frame geometry and Qt's read them. Then moves the frame through sway's IPC,
+// the only way sway lets a floating X window move. False where sway does not
+// manage the window that way (a tiled window, no answer).
+bool moveThroughSway(xcb_connection_t *c, xcb_window_t w, QWidget *window, QPoint topLeft)
+{
+    const std::optional<QMargins> frame = sway::frameOf(w);
+    if (!frame)
+        return false;
+    if (*frame != frameExtents(c, w)) {
+        const uint32_t extents[] = {uint32_t(frame->left()), uint32_t(frame->right()), uint32_t(frame->top()),
+                                    uint32_t(frame->bottom())};
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, xcb::atom(c, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 32,
+                            4, extents);
+        xcb_flush(c);
+    }
+    if (!sway::moveFrame(w, topLeft))
+        return false;
+    waitFor([&] { return frameGeometry(window).value_or(QRect()).topLeft() == topLeft; });
+    return true;
+}
+
 } // namespace
 
 std::optional<QRect> frameGeometry(const QWidget *window)
@@ -154,6 +178,8 @@ bool moveFrame(QWidget *window, QPoint topLeft)
     if (!c || !w)
         return false;
     if (xcb::mapped(c, w)) {
+        if (sway::running() && moveThroughSway(c, w, window, topLeft))
+            return true;
         // North-west gravity: the position asked for is that of the frame.
         xcb::sendToWindowManager(c, w, xcb::atom(c, "_NET_MOVERESIZE_WINDOW"),
                                  NorthWestGravity | HasX | HasY | FromApplication, uint32_t(topLeft.x()),
