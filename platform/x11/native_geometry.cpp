@@ -99,18 +99,19 @@ std::array<uint32_t, 4> outerMonitors(const std::vector<QRect> &monitors)
 }
 
 // Runs `act` once the window manager manages the window (requests about a
-// window it does not manage yet are dropped), or never if that takes more
-// than three seconds (a large screen on a software-rendering desktop).
-void whenManaged(QWidget *window, xcb_connection_t *c, xcb_window_t w, std::function<void()> act)
+// window it does not manage yet are dropped), again while it answers false
+// (sway lists a window in its tree a moment before its commands find it), and
+// never after three seconds (a large screen on a software-rendering desktop).
+void whenManaged(QWidget *window, xcb_connection_t *c, xcb_window_t w, std::function<bool()> act)
 {
     auto *poll = new QTimer(window);
     QPointer<QWidget> alive(window);
     auto tries = std::make_shared<int>(0);
     QObject::connect(poll, &QTimer::timeout, poll, [=] {
-        const bool managed = alive && handle(alive) == w && xcb::mapped(c, w) && hasProperty(c, w, "WM_STATE");
-        if (managed)
-            act();
-        if (managed || ++*tries > 600)
+        // sway sets no WM_STATE; its tree lists the windows it manages.
+        const bool managed = alive && handle(alive) == w && xcb::mapped(c, w)
+                             && (hasProperty(c, w, "WM_STATE") || (sway::running() && sway::frameOf(w)));
+        if ((managed && act()) || ++*tries > 600)
             poll->deleteLater();
     });
     poll->start(5);
@@ -128,9 +129,12 @@ void coverWholeScreen(QWidget *window, xcb_connection_t *c, xcb_window_t w)
         return;
     const std::array<uint32_t, 4> edges = outerMonitors(monitors);
     whenManaged(window, c, w, [=] {
+        if (sway::running())
+            return sway::fullScreenEverywhere(w);
         xcb::sendToWindowManager(c, w, xcb::atom(c, "_NET_WM_FULLSCREEN_MONITORS"), edges[0], edges[1], edges[2],
                                  edges[3], 1 /* from an application */);
         xcb_flush(c);
+        return true;
     });
 }
 

@@ -108,6 +108,16 @@ QRect rectOf(const QJsonObject &node, const char *name)
                  r.value(QStringLiteral("width")).toInt(), r.value(QStringLiteral("height")).toInt());
 }
 
+// Runs a command on the X window `window`; whether sway carried it out.
+bool commandOn(uint32_t window, const QString &command)
+{
+    const std::optional<QByteArray> answer = ask(runCommand, QStringLiteral("[id=%1] %2").arg(window).arg(command).toUtf8());
+    if (!answer)
+        return false;
+    const QJsonArray results = QJsonDocument::fromJson(*answer).array();
+    return !results.isEmpty() && results.first().toObject().value(QStringLiteral("success")).toBool();
+}
+
 } // namespace
 
 bool running() { return !socketPath().isEmpty(); }
@@ -130,13 +140,9 @@ std::optional<QMargins> frameOf(uint32_t window)
 
 bool moveFrame(uint32_t window, QPoint topLeft)
 {
-    const QByteArray command =
-        QStringLiteral("[id=%1] move absolute position %2 %3").arg(window).arg(topLeft.x()).arg(topLeft.y()).toUtf8();
-    const std::optional<QByteArray> answer = ask(runCommand, command);
-    if (!answer)
-        return false;
-    const QJsonArray results = QJsonDocument::fromJson(*answer).array();
-    return !results.isEmpty() && results.first().toObject().value(QStringLiteral("success")).toBool();
+    return commandOn(window, QStringLiteral("move absolute position %1 %2").arg(topLeft.x()).arg(topLeft.y()));
 }
+
+bool fullScreenEverywhere(uint32_t window) { return commandOn(window, QStringLiteral("fullscreen enable global")); }
 
 } // namespace qorv::platform::sway

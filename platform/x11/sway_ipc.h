@@ -20,5 +20,8 @@ std::optional<QMargins> frameOf(uint32_t window);
 // Moves the floating X window's outer frame (title bar included) to
 // `topLeft`. False when sway refused or did not answer.
 bool moveFrame(uint32_t window, QPoint topLeft);
+// Makes the X window full-screen over every monitor at once (sway's global
+// full screen; it knows no _NET_WM_FULLSCREEN_MONITORS).
+bool fullScreenEverywhere(uint32_t window);
 
 } // namespace qorv::platform::sway
