@@ -12,8 +12,10 @@ buses through their permissive configurations and XWayland as a local
 client.
 
 Input: pointer and keys through our own virtual-input client (sway's
-headless seat has neither until a client makes them), typed text through
-wtype; screenshots through grim.
+headless seat has neither until a client makes them), with the usual US
+layout, so that XWayland's key codes stay those of a real keyboard (wtype,
+which brings a keymap of its own for every text, loses keys on XWayland);
+screenshots through grim.
 """
 import glob
 import io
@@ -32,8 +34,13 @@ from wayland_session import LIBEXEC, WaylandSession, open_bus_config
 TEST_USER = 'qorvinel-e2e'
 
 # No bar, no wallpaper program: only what the tests look at. XWayland from
-# the start, so that its display is known before the first X client.
+# the start, so that its display is known before the first X client. Tiled
+# windows (the native test window) without borders: sway recolours a border
+# when the focus moves, which a capture would then rightly show changed;
+# floating windows (the program's) keep sway's title bar and border.
 SWAY_CONFIG = """xwayland force
+default_border none
+default_floating_border normal
 """
 
 
@@ -202,6 +209,10 @@ class SwayDesktop(WaylandSession):
 
     def move(self, x, y):
         self._input('move %d %d %d %d' % (x, y, *self._layout_size()))
+        # Paced as on the other desktops: sway has handled the move, but
+        # XWayland and the program may not have yet, and a press right after
+        # it reaches a drag as its start without the moves before it.
+        time.sleep(0.05)
 
     def button(self, pressed, button=1):
         self._input('button %d %d' % (BUTTONS[button], 1 if pressed else 0))
@@ -215,11 +226,10 @@ class SwayDesktop(WaylandSession):
             self._input('key ' + '+'.join(str(KEYCODES[k.lower()]) for k in combo.split('+')))
 
     def type_text(self, text):
-        """Text through wtype, which types any character (it brings a keymap
-        of its own for them)."""
-        r = self.run(['wtype', text], env=self._wayland_env(), text=True)
-        if r.returncode != 0:
-            raise RuntimeError('wtype: %s' % r.stderr)
+        """Text typed on the virtual keyboard's US layout (what file names
+        need: letters, digits and a few signs)."""
+        for ch in text:
+            self._input('key ' + '+'.join(str(code) for code in _us_keys(ch)))
 
     # --- pixels, as the compositor painted them ----------------------------
     def screenshot(self, path=None):
@@ -230,6 +240,21 @@ class SwayDesktop(WaylandSession):
         if path:
             img.save(path if os.path.isabs(path) else os.path.join(ARTIFACTS, path))
         return img
+
+
+# evdev codes of the US layout's digit row and signs; Shift where needed.
+_DIGITS = {d: 2 + i for i, d in enumerate('1234567890')}
+_SIGNS = {'-': (12,), '_': (42, 12), '=': (13,), '.': (52,), ',': (51,), '/': (53,), ' ': (57,), ':': (42, 39)}
+
+
+def _us_keys(ch):
+    if ch in _SIGNS:
+        return _SIGNS[ch]
+    if ch in _DIGITS:
+        return (_DIGITS[ch],)
+    if ch.lower() in KEYCODES and len(ch) == 1 and ch.isalpha():
+        return (42, KEYCODES[ch.lower()]) if ch.isupper() else (KEYCODES[ch],)
+    raise ValueError('no key for %r' % ch)
 
 
 def _lefts(sizes):
