@@ -76,6 +76,25 @@ QSize screenSize(xcb_connection_t *c)
     return g ? QSize(g->width, g->height) : QSize();
 }
 
+// Whether a window of ours made after `w` covers the whole screen too: it is
+// the one meant to be seen (a capture's selection window over its frozen
+// screen; X window ids of one client grow as it makes windows).
+bool newerCovering(xcb_connection_t *c, xcb_window_t w)
+{
+    const uint32_t mask = xcb_get_setup(c)->resource_id_mask;
+    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, xcb::rootOf(c)), nullptr));
+    if (!tree)
+        return false;
+    const QRect whole(QPoint(0, 0), screenSize(c));
+    const xcb_window_t *children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        const xcb_window_t other = children[i];
+        if ((other & ~mask) == (w & ~mask) && other > w && xcb::mapped(c, other) && clientGeometry(c, other) == whole)
+            return true;
+    }
+    return false;
+}
+
 // The window manager sets WM_STATE once it manages a window.
 bool hasProperty(xcb_connection_t *c, xcb_window_t w, const char *name)
 {
@@ -123,14 +142,39 @@ void whenManaged(QWidget *window, xcb_connection_t *c, xcb_window_t w, std::func
 // screen asks to be full-screen instead, over every monitor.
 void coverWholeScreen(QWidget *window, xcb_connection_t *c, xcb_window_t w)
 {
-    xcb::changeUnmappedState(c, w, xcb::atom(c, "_NET_WM_STATE"), xcb::atom(c, "_NET_WM_STATE_FULLSCREEN"), true);
     const std::vector<QRect> monitors = monitorsOfQt();
+    if (sway::running()) {
+        // sway sometimes maps such a window as a floating one after all, and
+        // asked at map time and then for its global full screen, sometimes
+        // leaves it the first monitor's size: there the window is made
+        // full-screen through sway's IPC once sway manages it, over every
+        // monitor where there are several.
+        const bool everywhere = monitors.size() > 1;
+        QPointer<QWidget> alive(window);
+        whenManaged(window, c, w, [=] {
+            // Only one window can hold the full screen (of a monitor, or the
+            // global one): the one that is to be seen takes it, whichever of
+            // them sway hears from first.
+            if (newerCovering(c, w))
+                return true;
+            if (!sway::isFullScreen(w, everywhere)) {
+                // Asked again until it holds: another window may have taken
+                // it in between.
+                sway::fullScreen(w, everywhere);
+                return false;
+            }
+            // Painted once more over its new extent: sway shows on the other
+            // monitors only what the window paints after the change.
+            QTimer::singleShot(50, alive, [alive] { alive->update(); });
+            return true;
+        });
+        return;
+    }
+    xcb::changeUnmappedState(c, w, xcb::atom(c, "_NET_WM_STATE"), xcb::atom(c, "_NET_WM_STATE_FULLSCREEN"), true);
     if (monitors.size() < 2)
         return;
     const std::array<uint32_t, 4> edges = outerMonitors(monitors);
     whenManaged(window, c, w, [=] {
-        if (sway::running())
-            return sway::fullScreenEverywhere(w);
         xcb::sendToWindowManager(c, w, xcb::atom(c, "_NET_WM_FULLSCREEN_MONITORS"), edges[0], edges[1], edges[2],
                                  edges[3], 1 /* from an application */);
         xcb_flush(c);

@@ -86,19 +86,29 @@ std::optional<QByteArray> ask(uint32_t type, const QByteArray &payload)
     return answer;
 }
 
-QJsonObject findWindow(const QJsonObject &node, uint32_t window)
+// The first node, depth first, for which `match` holds; empty if none.
+template <typename Match>
+QJsonObject findNode(const QJsonObject &node, Match match)
 {
-    if (node.value(QStringLiteral("window")).toInteger(-1) == qint64(window))
+    if (match(node))
         return node;
     for (const char *children : {"nodes", "floating_nodes"}) {
         const QJsonArray list = node.value(QLatin1String(children)).toArray();
         for (const QJsonValue &child : list) {
-            QJsonObject found = findWindow(child.toObject(), window);
+            QJsonObject found = findNode(child.toObject(), match);
             if (!found.isEmpty())
                 return found;
         }
     }
     return {};
+}
+
+std::optional<QJsonObject> tree()
+{
+    const std::optional<QByteArray> answer = ask(getTree, {});
+    if (!answer)
+        return std::nullopt;
+    return QJsonDocument::fromJson(*answer).object();
 }
 
 QRect rectOf(const QJsonObject &node, const char *name)
@@ -122,12 +132,20 @@ bool commandOn(uint32_t window, const QString &command)
 
 bool running() { return !socketPath().isEmpty(); }
 
+// sway's record of the X window `window`; empty when it has none.
+QJsonObject nodeOf(uint32_t window)
+{
+    const std::optional<QJsonObject> root = tree();
+    if (!root)
+        return {};
+    return findNode(*root, [window](const QJsonObject &n) {
+        return n.value(QStringLiteral("window")).toInteger(-1) == qint64(window);
+    });
+}
+
 std::optional<QMargins> frameOf(uint32_t window)
 {
-    const std::optional<QByteArray> tree = ask(getTree, {});
-    if (!tree)
-        return std::nullopt;
-    const QJsonObject node = findWindow(QJsonDocument::fromJson(*tree).object(), window);
+    const QJsonObject node = nodeOf(window);
     if (node.isEmpty())
         return std::nullopt;
     // `rect` is the container without its title bar, in screen coordinates;
@@ -143,6 +161,15 @@ bool moveFrame(uint32_t window, QPoint topLeft)
     return commandOn(window, QStringLiteral("move absolute position %1 %2").arg(topLeft.x()).arg(topLeft.y()));
 }
 
-bool fullScreenEverywhere(uint32_t window) { return commandOn(window, QStringLiteral("fullscreen enable global")); }
+bool fullScreen(uint32_t window, bool everywhere)
+{
+    return commandOn(window, everywhere ? QStringLiteral("fullscreen enable global") : QStringLiteral("fullscreen enable"));
+}
+
+bool isFullScreen(uint32_t window, bool everywhere)
+{
+    // fullscreen_mode: 0 none, 1 its monitor, 2 every monitor
+    return nodeOf(window).value(QStringLiteral("fullscreen_mode")).toInt() == (everywhere ? 2 : 1);
+}
 
 } // namespace qorv::platform::sway

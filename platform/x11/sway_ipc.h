@@ -20,8 +20,11 @@ std::optional<QMargins> frameOf(uint32_t window);
 // Moves the floating X window's outer frame (title bar included) to
 // `topLeft`. False when sway refused or did not answer.
 bool moveFrame(uint32_t window, QPoint topLeft);
-// Makes the X window full-screen over every monitor at once (sway's global
-// full screen; it knows no _NET_WM_FULLSCREEN_MONITORS).
-bool fullScreenEverywhere(uint32_t window);
+// Makes the X window full-screen on its monitor, or over every monitor at
+// once (sway's global full screen; it knows no _NET_WM_FULLSCREEN_MONITORS).
+bool fullScreen(uint32_t window, bool everywhere);
+// Whether the X window is full-screen so now (sway lists the change a moment
+// after the command).
+bool isFullScreen(uint32_t window, bool everywhere);
 
 } // namespace qorv::platform::sway

@@ -5,7 +5,6 @@ screen under a window of ours (the native window's colours, the dodge, Alt+A
 and a click ending it), captures are saved pixel-exact on one and two
 monitors, and `qorvinel pick` / `qorvinel capture` reach the running
 program."""
-import os
 import unittest
 
 import test_picker as x11
@@ -62,8 +61,11 @@ class SwayPickTest(unittest.TestCase):
                 with self.subTest(pointer=pointer):
                     check(self, p, pointer, x11.colour_at(*pointer), 'sway-pick-checker-%d-%d.png' % pointer)
 
-            # The pointer onto the window: it goes to the other corner.
+            # The pointer onto the window and along it, as a hand moves it
+            # (XWayland reports a jump into a window as an enter, no move):
+            # the window goes to the other corner.
             cx, cy, cw, ch = p.extents('画板_大图')
+            d.move(cx + 5, cy + 5)
             d.move(cx + cw // 2, cy + ch // 2)
             right = wait_for(lambda: (lambda g: g if g[0] > d.width // 2 and g[1] == 0 else None)(
                 d.frame_geometry(p.win)), 10, what='window in the right corner')
@@ -92,11 +94,34 @@ class SwayCapture(wl_capture.WaylandCapture):
     def full_screen_windows(self):
         return frozen_windows(self.d, self.app)
 
+    def open(self):
+        """As on X11, but what is on top is sway's to say, not the X
+        stacking order it leaves behind: the selection window full-screen
+        over every monitor, with the focus (the screen's look is checked in
+        open_frozen)."""
+        d = self.d
+        self.click_middle(self.app.control('按钮_截图')['extents'])
+        # The selection window; the frozen screen's window under it is
+        # sway's to place, hidden by a window full-screen over it.
+        overlay = wait_for(lambda: [w for w in self.full_screen_windows() if '_NET_WM_STATE_MODAL' in d.net_wm_state(w)],
+                           10, what='selection window')
+        self.test.assertEqual(len(overlay), 1)
+        self.overlay = overlay[0]
+        self.test.assertFalse(d.is_viewable(self.app.main_window))
+        # 1: full-screen on its monitor; 2: over every monitor at once.
+        mode = 2 if len(d.monitors) > 1 else 1
+        wait_for(lambda: (lambda n: n and n['fullscreen_mode'] == mode and n['focused'])(d.x11_node(self.overlay)),
+                 10, what='selection window full-screen over every monitor, with the focus')
+
     def open_frozen(self, name):
         """Opens the capture (sway asks nothing) and keeps what the
-        compositor showed just before as the screen."""
-        self.screen = self.d.screenshot('sway-capture-before-%s.png' % name)
+        compositor showed just before as the screen; the screen then shows
+        dimmed on every monitor."""
+        d = self.d
+        self.screen = d.screenshot('sway-capture-before-%s.png' % name)
         self.open()
+        inside = [(x + 10, y + h - 10) for x, y, w, h in d.monitors]
+        self.check_dimmed_once_painted('sway-capture-dimmed-%s.png' % name, (0, 0, 0, 0), 2, outside=inside)
 
 
 class SwayCaptureTest(unittest.TestCase):
@@ -106,7 +131,6 @@ class SwayCaptureTest(unittest.TestCase):
             with self.subTest(monitors=len(monitors)), SwayDesktop(monitors=monitors) as d:
                 c = SwayCapture(self, d)
                 c.open_frozen(name)
-                d.screenshot('sway-capture-dimmed-%s.png' % name)
                 # On two monitors from the native window on the first into
                 # the second.
                 selection = wl_capture.SELECTION if len(monitors) == 1 else (1880, 560, 80, 60)
