@@ -12,6 +12,7 @@
 #include "platform/feedback_label.h"
 #include "platform/period_timer.h"
 #include "platform/pointer_moves.h"
+#include "platform/canvas.h"
 #include "platform/window.h"
 #include "shared/values.h"
 
@@ -70,7 +71,8 @@ void 绑定取色(程序值 &值, 服务 &服务, 主界面 &ui)
     c.建立静止窗口 = [&] {
         静止窗口控件 s = 建立静止窗口();
         platform::Window *sw = s.窗口_静止画面;
-        QObject::connect(sw, &platform::Window::buttonPressed, sw, [&](Qt::MouseButton b, QPoint) {
+        // The picture's canvas covers the whole window and takes its presses.
+        QObject::connect(s.画板_静止画面, &platform::Canvas::pressed, sw, [&](Qt::MouseButton b, QPoint) {
             if (b == Qt::LeftButton)
                 反馈_热键(值, *服务.屏幕, c);
         });

@@ -327,11 +327,15 @@ void Window::destroyWindow()
 
 void Window::keyPressEvent(QKeyEvent *event)
 {
-    if (escCloses_ && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    // The handler hears Esc on a window that Esc does not close as well (the
+    // still picture of pick mode, where Esc ends pick mode).
+    if ((escCloses_ || escHandler_) && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         if (escHandler_ && escHandler_())
             return;
-        close();
-        return;
+        if (escCloses_) {
+            close();
+            return;
+        }
     }
     QWidget::keyPressEvent(event);
 }

@@ -90,8 +90,8 @@ public:
     void setBlendsItself(bool on) { blendsItself_ = on; }
 
     void setEscCloses(bool on) { escCloses_ = on; }
-    // Asked first when Esc would close the window: returns true when it took
-    // the key for something else.
+    // Asked first when Esc is pressed on the window (before it closes, where
+    // Esc closes it): returns true when it took the key for something else.
     void setEscHandler(std::function<bool()> handler) { escHandler_ = std::move(handler); }
     // Once the window is on the screen, asks for it (or `other`, which is to
     // stay above it) to be raised and given the keyboard (see

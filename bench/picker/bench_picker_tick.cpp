@@ -1,12 +1,14 @@
 // Times the magnifier tick on the running X display: the tick as the program
 // runs it (grabbing only the pixels that reach the canvas) against the same
 // tick grabbing the whole screen, plus resident memory over 10,000 ticks.
-// Run it through run_picker_bench.py, which gives it an Xvfb of each size.
+// Run it through run_picker_bench.py, which gives it an Xvfb of each size
+// (run_wayland_bench.py and run_sway_bench.py run it on Wayland desktops).
 //
 // usage: bench_picker_tick [rounds [memory-ticks]]   (defaults 10 and 10000)
 #include "bench/resident.h"
 #include "app/layout.h"
 #include "picker/magnifier.h"
+#include "platform/frozen_screen.h"
 #include "platform/screen.h"
 #include "platform/skin.h"
 #include "platform/window.h"
@@ -24,6 +26,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -106,7 +109,7 @@ int main(int argc, char *argv[])
     屏幕->hold();
     QElapsedTimer waited;
     waited.start();
-    while (屏幕->grab(QRect(0, 0, 1, 1)).isNull() && waited.elapsed() < 120000) {
+    while (屏幕->pointerEverywhere() && 屏幕->grab(QRect(0, 0, 1, 1)).isNull() && waited.elapsed() < 120000) {
         QCoreApplication::processEvents();
         QThread::msleep(5);
     }
@@ -123,22 +126,32 @@ int main(int argc, char *argv[])
         QThread::msleep(10);
     }
 
+    // Where the desktop tells only our own windows where the pointer is, pick
+    // mode reads a still picture taken as it starts: so do the ticks here.
+    std::unique_ptr<platform::FrozenScreen> still;
+    if (!屏幕->pointerEverywhere()) {
+        still = std::make_unique<platform::FrozenScreen>(屏幕->stillPicture(), *屏幕);
+        std::printf("a still picture of %dx%d (the desktop gives no pointer position)\n", still->size().width(),
+                    still->size().height());
+    }
+    const platform::ScreenSource &source = still ? *still : *屏幕;
+
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
     const int memoryTicks = argc > 2 ? std::max(0, std::atoi(argv[2])) : 10000;
     QRandomGenerator rng(42);
     取色控件 &c = ui.取色;
-    runTicks(100, 值, *屏幕, c, 画放大图, rng, screen, nullptr); // warm-up
-    runTicks(5, 值, *屏幕, c, 画放大图_整屏, rng, screen, nullptr);
+    runTicks(100, 值, source, c, 画放大图, rng, screen, nullptr); // warm-up
+    runTicks(5, 值, source, c, 画放大图_整屏, rng, screen, nullptr);
 
     // Interleaved rounds, so that both ways see the same conditions.
     Samples clipped, whole;
     for (int round = 0; round < rounds; ++round) {
-        runTicks(200, 值, *屏幕, c, 画放大图, rng, screen, &clipped);
-        runTicks(20, 值, *屏幕, c, 画放大图_整屏, rng, screen, &whole);
+        runTicks(200, 值, source, c, 画放大图, rng, screen, &clipped);
+        runTicks(20, 值, source, c, 画放大图_整屏, rng, screen, &whole);
     }
 
     const long before = residentKiB();
-    runTicks(memoryTicks, 值, *屏幕, c, 画放大图, rng, screen, nullptr);
+    runTicks(memoryTicks, 值, source, c, 画放大图, rng, screen, nullptr);
     const long after = residentKiB();
 
     std::printf("screen %dx%d\n", screen.width(), screen.height());

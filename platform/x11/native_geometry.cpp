@@ -2,6 +2,7 @@
 #include "platform/native_geometry.h"
 #include "platform/screen.h"
 #include "platform/screen_choice.h"
+#include "platform/x11/sway_ipc.h"
 #include "platform/x11/xcb_util.h"
 
 #include <QElapsedTimer>
@@ -75,6 +76,25 @@ QSize screenSize(xcb_connection_t *c)
     return g ? QSize(g->width, g->height) : QSize();
 }
 
+// Whether a window of ours made after `w` covers the whole screen too: it is
+// the one meant to be seen (a capture's selection window over its frozen
+// screen; X window ids of one client grow as it makes windows).
+bool newerCovering(xcb_connection_t *c, xcb_window_t w)
+{
+    const uint32_t mask = xcb_get_setup(c)->resource_id_mask;
+    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, xcb::rootOf(c)), nullptr));
+    if (!tree)
+        return false;
+    const QRect whole(QPoint(0, 0), screenSize(c));
+    const xcb_window_t *children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        const xcb_window_t other = children[i];
+        if ((other & ~mask) == (w & ~mask) && other > w && xcb::mapped(c, other) && clientGeometry(c, other) == whole)
+            return true;
+    }
+    return false;
+}
+
 // The window manager sets WM_STATE once it manages a window.
 bool hasProperty(xcb_connection_t *c, xcb_window_t w, const char *name)
 {
@@ -98,18 +118,19 @@ std::array<uint32_t, 4> outerMonitors(const std::vector<QRect> &monitors)
 }
 
 // Runs `act` once the window manager manages the window (requests about a
-// window it does not manage yet are dropped), or never if that takes more
-// than three seconds (a large screen on a software-rendering desktop).
-void whenManaged(QWidget *window, xcb_connection_t *c, xcb_window_t w, std::function<void()> act)
+// window it does not manage yet are dropped), again while it answers false
+// (sway lists a window in its tree a moment before its commands find it), and
+// never after three seconds (a large screen on a software-rendering desktop).
+void whenManaged(QWidget *window, xcb_connection_t *c, xcb_window_t w, std::function<bool()> act)
 {
     auto *poll = new QTimer(window);
     QPointer<QWidget> alive(window);
     auto tries = std::make_shared<int>(0);
     QObject::connect(poll, &QTimer::timeout, poll, [=] {
-        const bool managed = alive && handle(alive) == w && xcb::mapped(c, w) && hasProperty(c, w, "WM_STATE");
-        if (managed)
-            act();
-        if (managed || ++*tries > 600)
+        // sway sets no WM_STATE; its tree lists the windows it manages.
+        const bool managed = alive && handle(alive) == w && xcb::mapped(c, w)
+                             && (hasProperty(c, w, "WM_STATE") || (sway::running() && sway::frameOf(w)));
+        if ((managed && act()) || ++*tries > 600)
             poll->deleteLater();
     });
     poll->start(5);
@@ -121,8 +142,35 @@ void whenManaged(QWidget *window, xcb_connection_t *c, xcb_window_t w, std::func
 // screen asks to be full-screen instead, over every monitor.
 void coverWholeScreen(QWidget *window, xcb_connection_t *c, xcb_window_t w)
 {
-    xcb::changeUnmappedState(c, w, xcb::atom(c, "_NET_WM_STATE"), xcb::atom(c, "_NET_WM_STATE_FULLSCREEN"), true);
     const std::vector<QRect> monitors = monitorsOfQt();
+    if (sway::running()) {
+        // sway sometimes maps such a window as a floating one after all, and
+        // asked at map time and then for its global full screen, sometimes
+        // leaves it the first monitor's size: there the window is made
+        // full-screen through sway's IPC once sway manages it, over every
+        // monitor where there are several.
+        const bool everywhere = monitors.size() > 1;
+        QPointer<QWidget> alive(window);
+        whenManaged(window, c, w, [=] {
+            // Only one window can hold the full screen (of a monitor, or the
+            // global one): the one that is to be seen takes it, whichever of
+            // them sway hears from first.
+            if (newerCovering(c, w))
+                return true;
+            if (!sway::isFullScreen(w, everywhere)) {
+                // Asked again until it holds: another window may have taken
+                // it in between.
+                sway::fullScreen(w, everywhere);
+                return false;
+            }
+            // Painted once more over its new extent: sway shows on the other
+            // monitors only what the window paints after the change.
+            QTimer::singleShot(50, alive, [alive] { alive->update(); });
+            return true;
+        });
+        return;
+    }
+    xcb::changeUnmappedState(c, w, xcb::atom(c, "_NET_WM_STATE"), xcb::atom(c, "_NET_WM_STATE_FULLSCREEN"), true);
     if (monitors.size() < 2)
         return;
     const std::array<uint32_t, 4> edges = outerMonitors(monitors);
@@ -130,7 +178,31 @@ void coverWholeScreen(QWidget *window, xcb_connection_t *c, xcb_window_t w)
         xcb::sendToWindowManager(c, w, xcb::atom(c, "_NET_WM_FULLSCREEN_MONITORS"), edges[0], edges[1], edges[2],
                                  edges[3], 1 /* from an application */);
         xcb_flush(c);
+        return true;
     });
+}
+
+// sway draws a title bar and border around our window but does not say so
+// in _NET_FRAME_EXTENTS; the margins from its tree go there, where our own
+// frame geometry and Qt's read them. Then moves the frame through sway's IPC,
+// the only way sway lets a floating X window move. False where sway does not
+// manage the window that way (a tiled window, no answer).
+bool moveThroughSway(xcb_connection_t *c, xcb_window_t w, QWidget *window, QPoint topLeft)
+{
+    const std::optional<QMargins> frame = sway::frameOf(w);
+    if (!frame)
+        return false;
+    if (*frame != frameExtents(c, w)) {
+        const uint32_t extents[] = {uint32_t(frame->left()), uint32_t(frame->right()), uint32_t(frame->top()),
+                                    uint32_t(frame->bottom())};
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, xcb::atom(c, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 32,
+                            4, extents);
+        xcb_flush(c);
+    }
+    if (!sway::moveFrame(w, topLeft))
+        return false;
+    waitFor([&] { return frameGeometry(window).value_or(QRect()).topLeft() == topLeft; });
+    return true;
 }
 
 } // namespace
@@ -154,6 +226,8 @@ bool moveFrame(QWidget *window, QPoint topLeft)
     if (!c || !w)
         return false;
     if (xcb::mapped(c, w)) {
+        if (sway::running() && moveThroughSway(c, w, window, topLeft))
+            return true;
         // North-west gravity: the position asked for is that of the frame.
         xcb::sendToWindowManager(c, w, xcb::atom(c, "_NET_MOVERESIZE_WINDOW"),
                                  NorthWestGravity | HasX | HasY | FromApplication, uint32_t(topLeft.x()),

@@ -5,6 +5,7 @@
 #include "app/layout.h"
 #include "app/services.h"
 #include "app/shell.h"
+#include "picker/frozen_pick.h"
 #include "platform/feedback_label.h"
 #include "platform/period_timer.h"
 #include "platform/skin.h"
@@ -63,6 +64,26 @@ public:
     void hold() override { ++holds; }
     void release() override { --holds; }
     void lose(const QString &why) const { reportUnavailable(why); }
+};
+
+// A desktop that tells only our own windows where the pointer is: pick mode
+// reads a still picture under a window of ours.
+class StillScreen final : public platform::ScreenSource
+{
+public:
+    QSize size() const override { return {64, 48}; }
+    QImage grab(const QRect &r) const override { return picture().copy(r); }
+    QPoint pointer() const override { return {10, 10}; }
+    bool pointerEverywhere() const override { return false; }
+    QImage stillPicture() override { return picture(); }
+
+private:
+    QImage picture() const
+    {
+        QImage p(size(), QImage::Format_RGB32);
+        p.fill(Qt::red);
+        return p;
+    }
 };
 
 class RecordedMessages final : public platform::MessageBoxes
@@ -177,6 +198,42 @@ private slots:
         QCOMPARE(ui.取色.按钮_开始->text(), QString::fromUtf8("开始取色"));
         QTest::keyClick(w.data(), Qt::Key_Escape);
         QVERIFY(gone.wait(2000));
+    }
+
+    // On the still picture a left click, or Esc, ends pick mode as Alt+A
+    // does, and the picture's window goes: the input as the window system
+    // delivers it, to whatever child of the window lies under the pointer.
+    void stillPictureEndsOnClickOrEsc_data()
+    {
+        QTest::addColumn<bool>("click");
+        QTest::newRow("left click") << true;
+        QTest::newRow("Esc") << false;
+    }
+    void stillPictureEndsOnClickOrEsc()
+    {
+        QFETCH(bool, click);
+        程序值 值;
+        服务 s = 本机服务();
+        s.屏幕 = std::make_unique<StillScreen>();
+        主界面 ui;
+        建立主界面(ui, QStringLiteral("a@b.c"));
+        绑定主界面(值, s, ui);
+        ui.窗口_主界面->load();
+
+        ui.取色.按钮_开始->click();
+        QVERIFY(值.取色中);
+        QVERIFY(ui.取色.静止);
+        QPointer<platform::Window> still = ui.取色.静止->窗口.窗口_静止画面;
+        QVERIFY(QTest::qWaitForWindowExposed(still));
+        if (click)
+            QTest::mouseClick(still->windowHandle(), Qt::LeftButton, {}, QPoint(20, 20));
+        else
+            QTest::keyClick(still.data(), Qt::Key_Escape);
+        QTRY_VERIFY(!值.取色中);
+        QCOMPARE(ui.取色.按钮_开始->text(), QString::fromUtf8("开始取色"));
+        QVERIFY(!ui.取色.静止);
+        QTRY_VERIFY(!still || !still->isVisible());
+        delete ui.窗口_主界面;
     }
 
     // The screen goes away during pick mode: pick mode ends as with Alt+A,

@@ -67,12 +67,8 @@ class GnomeDesktop(WaylandSession):
         self._wait_bus_name('org.freedesktop.impl.portal.desktop.gnome')
 
     def _after_portal(self):
-        # A screenshot without a question, as a person would have allowed it
-        # once before; the screen-cast question stays, the tests answer it.
-        store = self.bus.get_object('org.freedesktop.impl.portal.PermissionStore',
-                                    '/org/freedesktop/impl/portal/PermissionStore')
-        store.SetPermission('screenshot', True, 'screenshot', '', ['yes'],
-                            dbus_interface='org.freedesktop.impl.portal.PermissionStore')
+        # The screen-cast question stays, the tests answer it.
+        self._allow_screenshots()
         shell = self.bus.get_object('org.gnome.Shell', '/org/gnome/Shell')
 
         def overview_closed():
@@ -132,16 +128,6 @@ class GnomeDesktop(WaylandSession):
         session.NotifyPointerMotionAbsolute(stream, float(sx), float(sy),
                                             dbus_interface='org.gnome.Mutter.RemoteDesktop.Session')
         time.sleep(0.05)
-
-    def click(self, x, y, button=1, repeat=1):
-        self.move(x, y)
-        for _ in range(repeat):
-            # A press and release in the same instant can reach an X11
-            # client through XWayland as nothing at all.
-            self.button(True, button)
-            time.sleep(0.04)
-            self.button(False, button)
-            time.sleep(0.08)
 
     def _chord(self, syms):
         """Presses the keysyms in order, then releases them in reverse."""

@@ -139,6 +139,9 @@ class Desktop:
         self.tmp = None
         self.env = None
         self.dpy = None
+        # subprocess keyword arguments for every program run on the desktop
+        # (user and group where a desktop runs as a user of its own).
+        self.owner = {}
 
     # --- life cycle -------------------------------------------------------
     def __enter__(self):
@@ -199,7 +202,7 @@ class Desktop:
     def _start(self, argv, name, env=None, cwd=None):
         with open(os.path.join(self.tmp, name + '.log'), 'w') as log:
             p = subprocess.Popen(argv, env=env or self.env, cwd=cwd, stdout=log, stderr=subprocess.STDOUT,
-                                 stdin=subprocess.DEVNULL, start_new_session=True)
+                                 stdin=subprocess.DEVNULL, start_new_session=True, **self.owner)
         self.procs.append(p)
         return p
 
@@ -418,7 +421,7 @@ class Desktop:
         if not self.accessibility:
             return []
         r = subprocess.run([sys.executable, os.path.abspath(__file__), '--atspi', str(pid)], env=self.env,
-                           capture_output=True, text=True, timeout=30)
+                           capture_output=True, text=True, timeout=30, **self.owner)
         if r.returncode != 0:
             raise RuntimeError('AT-SPI read failed: ' + r.stderr[-2000:])
         return json.loads(r.stdout)

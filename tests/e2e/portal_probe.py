@@ -5,7 +5,8 @@ answered as JSON.
 
     portal_probe.py screencast [RESTORE_TOKEN]
         -> {"response": 0|1|2, "streams": [[node, {"position":..., "size":...}]],
-            "restore_token": "...", "ms": time from request to answer}
+            "restore_token": "...", "ms": time from request to answer,
+            "cursor_modes": the portal's AvailableCursorModes}
     portal_probe.py shortcut ID SECONDS
         -> binds ID (preferred trigger ALT+a), then prints {"bound": [...]} and one
            {"activated": ID, "ms": ...} line per activation within SECONDS
@@ -72,7 +73,10 @@ def screencast(token=None):
     if code:
         return {'response': code, 'step': 'CreateSession'}
     session = results['session_handle']
-    opts = {'types': dbus.UInt32(1), 'multiple': True, 'cursor_mode': dbus.UInt32(4),
+    # The pointer's position where the desktop offers it, else no pointer:
+    # a mode it does not list makes it refuse the whole request.
+    modes = int(portal.Get(sc, 'AvailableCursorModes', dbus_interface=dbus.PROPERTIES_IFACE))
+    opts = {'types': dbus.UInt32(1), 'multiple': True, 'cursor_mode': dbus.UInt32(4 if modes & 4 else 1),
             'persist_mode': dbus.UInt32(2)}
     if token:
         opts['restore_token'] = token
@@ -81,7 +85,7 @@ def screencast(token=None):
         return {'response': code, 'step': 'SelectSources'}
     start = time.monotonic()
     code, results = request('Start', dbus.ObjectPath(session), '', interface=sc)
-    out = {'response': code, 'ms': round((time.monotonic() - start) * 1000, 1)}
+    out = {'response': code, 'ms': round((time.monotonic() - start) * 1000, 1), 'cursor_modes': modes}
     if code == 0:
         out['streams'] = plain(results.get('streams', []))
         out['restore_token'] = str(results.get('restore_token', ''))

@@ -31,13 +31,14 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 PORTAL_DEFINITIONS = '/usr/share/xdg-desktop-portal/portals'
 LIBEXEC = '/usr/libexec'
 
-# A "system" bus that lets everyone do everything: gnome-shell wants one
-# (it asks logind about the session) and the machine may have none running.
-SYSTEM_BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+# A bus that lets everyone do everything: the "system" bus gnome-shell wants
+# (it asks logind about the session; the machine may have none running),
+# and sway's session bus, which the harness reaches as another user.
+OPEN_BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
-  <type>system</type>
-  <listen>unix:path=%s</listen>
+  <type>%(type)s</type>
+  <listen>unix:path=%(socket)s</listen>%(extra)s
   <auth>EXTERNAL</auth>
   <policy context="default">
     <allow user="*"/>
@@ -48,6 +49,13 @@ SYSTEM_BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus
   </policy>
 </busconfig>
 """
+
+
+def open_bus_config(path, kind, socket, extra=''):
+    """Writes an OPEN_BUS_CONFIG file to `path`; returns the daemon's option."""
+    with open(path, 'w') as f:
+        f.write(OPEN_BUS_CONFIG % {'type': kind, 'socket': socket, 'extra': extra})
+    return '--config-file=' + path
 
 def private_portal_dir(root, backends):
     """A portal definitions folder holding only `backends`' files, so that
@@ -92,6 +100,7 @@ class WaylandSession(Desktop):
                     'LANG': 'C.UTF-8', 'NO_AT_BRIDGE': '0', 'GTK_A11Y': 'atspi'})
         self.env = env
         try:
+            self._hand_over_folders()
             self._start_system_bus()
             self._start_session_bus()
             self._prepare()
@@ -154,7 +163,7 @@ class WaylandSession(Desktop):
     def _bus_daemon(self, args, name):
         p = subprocess.Popen(['dbus-daemon', '--nofork', '--print-address=1', *args], env=self.env,
                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL,
-                             start_new_session=True)
+                             start_new_session=True, **self.owner)
         self.procs.append(p)
         address = p.stdout.readline().decode().strip()
         if not address:
@@ -162,19 +171,25 @@ class WaylandSession(Desktop):
         return address
 
     def _start_system_bus(self):
-        conf = os.path.join(self.tmp, 'system-bus.conf')
-        with open(conf, 'w') as f:
-            f.write(SYSTEM_BUS_CONFIG % os.path.join(self.tmp, 'system_bus_socket'))
-        self.env['DBUS_SYSTEM_BUS_ADDRESS'] = self._bus_daemon(['--config-file=' + conf], 'system')
+        conf = open_bus_config(os.path.join(self.tmp, 'system-bus.conf'), 'system',
+                               os.path.join(self.tmp, 'system_bus_socket'))
+        self.env['DBUS_SYSTEM_BUS_ADDRESS'] = self._bus_daemon([conf], 'system')
+
+    def _session_bus_args(self):
+        return ['--session']
 
     def _start_session_bus(self):
-        self.env['DBUS_SESSION_BUS_ADDRESS'] = self._bus_daemon(['--session'], 'session')
+        self.env['DBUS_SESSION_BUS_ADDRESS'] = self._bus_daemon(self._session_bus_args(), 'session')
         self.bus = dbus.bus.BusConnection(self.env['DBUS_SESSION_BUS_ADDRESS'])
         if self.accessibility:
             a11y = self.bus.get_object('org.a11y.Bus', '/org/a11y/bus')
             a11y.Set('org.a11y.Status', 'IsEnabled', True, dbus_interface=dbus.PROPERTIES_IFACE)
             self.env['QT_ACCESSIBILITY'] = '1'
             self.env['QT_LINUX_ACCESSIBILITY_ALWAYS_ON'] = '1'
+
+    def _hand_over_folders(self):
+        """Hook for a desktop whose programs run as another user: the
+        runtime folder and home become theirs."""
 
     def _prepare(self):
         pass
@@ -210,6 +225,25 @@ class WaylandSession(Desktop):
 
     def _after_portal(self):
         pass
+
+    def click(self, x, y, button=1, repeat=1):
+        """For desktops with move() and button()."""
+        self.move(x, y)
+        for _ in range(repeat):
+            # A press and release in the same instant can reach an X11
+            # client through XWayland as nothing at all.
+            self.button(True, button)
+            time.sleep(0.04)
+            self.button(False, button)
+            time.sleep(0.08)
+
+    def _allow_screenshots(self):
+        """A screenshot without a question, as a person would have allowed
+        it once before (the portal asks programs that are not sandboxed too)."""
+        store = self.bus.get_object('org.freedesktop.impl.portal.PermissionStore',
+                                    '/org/freedesktop/impl/portal/PermissionStore')
+        store.SetPermission('screenshot', True, 'screenshot', '', ['yes'],
+                            dbus_interface='org.freedesktop.impl.portal.PermissionStore')
 
     def _find_xwayland(self):
         """XWayland's display and authority file, from its command line."""
@@ -292,7 +326,7 @@ class WaylandSession(Desktop):
         env['GDK_BACKEND'] = 'wayland'
         p = subprocess.Popen([sys.executable, os.path.join(HERE, 'wayland_window.py'), request], env=env,
                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL,
-                             text=True, start_new_session=True)
+                             text=True, start_new_session=True, **self.owner)
         self.procs.append(p)
         p.lines = []
 
