@@ -136,9 +136,10 @@ class WindowsScalingTest(unittest.TestCase):
                 self.assertEqual(outer_rect(d, 'Qorvinel')[2:], size)
                 self.pick(d, w, dpi, s, size)
                 d.send_key(w, 'alt+a')
-                wait_for(lambda: outer_rect(d, d.window_name(w))[:2] == ((d.width - size[0]) // 2,
-                                                                         (d.height - size[1]) // 2),
-                         10, what='window centred')
+                # (The title changes with each tick: a name read just before
+                # may be gone when the window is looked up by it.)
+                wait_for(lambda: (outer_rect(d, d.window_name(w)) or (None, None))[:2] == (
+                    (d.width - size[0]) // 2, (d.height - size[1]) // 2), 10, what='window centred')
                 self.capture(d, app, dpi, s)
                 d.send_key(w, 'Escape')
                 self.assertEqual(app.wait_exit(15), 0)
@@ -147,13 +148,18 @@ class WindowsScalingTest(unittest.TestCase):
         click_page(d, w, 41 + 56, 183 + 16, s)  # 开始取色
         # The window's corners land on the screen's exactly: top left, then
         # top right once the pointer comes over it.
-        wait_for(lambda: outer_rect(d, d.window_name(w))[:2] == (0, 0), 10, what='window parked top left')
-        # Two moves: Wine hands a window the first move over it as the
-        # pointer's arrival only.
-        d.move(size[0] // 2, size[1] // 2)
-        d.move(size[0] // 2 + 10, size[1] // 2 + 10)
-        wait_for(lambda: outer_rect(d, d.window_name(w)) == (d.width - size[0], 0, *size), 10,
-                 what='window in the top right corner')
+        wait_for(lambda: (outer_rect(d, d.window_name(w)) or (None, None))[:2] == (0, 0), 10,
+                 what='window parked top left')
+        # A person's pointer goes on moving over the window. Wine hands a
+        # window the first move over it as the pointer's arrival only, and two
+        # quick moves sometimes reached the program as that arrival alone.
+        nudges = iter(range(1000))
+
+        def dodged():
+            i = next(nudges)
+            d.move(size[0] // 2 + i % 20, size[1] // 2 + i % 7)
+            return outer_rect(d, d.window_name(w)) == (d.width - size[0], 0, *size)
+        wait_for(dodged, 10, interval=0.1, what='window in the top right corner')
         # Single-pixel checks, a block one pixel off shows; far enough from
         # the window, which the magnifier would show too.
         pointer = (820, 330)
