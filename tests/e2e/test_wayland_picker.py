@@ -33,7 +33,10 @@ def start_picking(p, answer=None, question=GNOME_QUESTION):
 
 
 def in_pick_mode(p):
-    wait_for(lambda: p.caption() == 'ALT+A键确认', 10, what='pick mode')
+    # The first start connects to the desktop's screen sharing and waits for
+    # its first picture: seconds on a desktop rendering in software beside a
+    # compiler (once more than 10 s on a fresh machine's first test run).
+    wait_for(lambda: p.caption() == 'ALT+A键确认', 30, what='pick mode')
 
 
 class GnomePickTest(unittest.TestCase):
