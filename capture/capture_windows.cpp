@@ -9,7 +9,6 @@
 #include "platform/window.h"
 #include "shared/values.h"
 
-#include <QEventLoop>
 #include <QFile>
 #include <QTimer>
 #include <QWindow>
@@ -21,16 +20,6 @@ QByteArray 程序图标()
 {
     QFile f(QString::fromLatin1(程序图标文件));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// The main window has just been hidden: give the X server and the programs
-// beneath it time to show what it covered. Timers and repaints run meanwhile
-// (the magnifier keeps ticking if it was on); the user's input waits.
-void 等待(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 } // namespace
@@ -60,7 +49,9 @@ void 按钮_截图点击(截图环境 &e)
 
 void 窗口_全屏创建(截图环境 &e)
 {
-    等待(100);
+    // The main window has just been hidden (the magnifier keeps ticking
+    // meanwhile if it was on).
+    platform::waitForScreenToSettle(100);
     QImage picture = e.屏幕.grabAll();
     platform::Window *w = e.全屏.窗口_全屏;
     if (e.屏幕已失去) {

@@ -10,7 +10,18 @@ namespace qorv {
 
 bool 冻结屏幕(platform::ScreenSource &屏幕, 取色控件 &c)
 {
+    // Out of the picture: a still copy of the main window left behind where
+    // it was would be picked from as if it were the screen. It comes back to
+    // its place (then goes to its corner) as soon as the picture is taken.
+    platform::Window *主 = c.窗口_主界面;
+    const bool 藏起 = 主 && 主->isVisible();
+    if (藏起) {
+        主->hide();
+        platform::waitForScreenToSettle(100);
+    }
     QImage 图 = 屏幕.stillPicture();
+    if (藏起)
+        主->show();
     if (图.isNull())
         return false;
     auto s = std::make_shared<静止取色>();
@@ -27,9 +38,10 @@ bool 冻结屏幕(platform::ScreenSource &屏幕, 取色控件 &c)
     // window that fills the screen a full-screen one, over every other but
     // its own transients). Once the picture is on the screen the main window
     // takes the keyboard: Alt+A and Esc then reach us wherever the desktop
-    // hands keys only to the focused window.
-    platform::keepAbove(c.窗口_主界面, w);
-    w->activateWhenShown(c.窗口_主界面);
+    // hands keys only to the focused window. (Shown again above, the main
+    // window has just been given its own transient state anew: set after.)
+    platform::keepAbove(主, w);
+    w->activateWhenShown(主);
     w->show();
     c.静止 = std::move(s);
     return true;

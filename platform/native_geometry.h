@@ -7,6 +7,7 @@
 // to Qt's logical geometry.
 #include <QRect>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -32,6 +33,9 @@ std::vector<QRect> monitorsToSplitAcross();
 // Whether the window system places a window that is shown again anew rather
 // than where it was hidden.
 bool placesShownWindowsAnew();
+// Where it does: runs `act` once the window system has placed the window
+// just shown, and again while `act` answers false, for a few seconds at most.
+void whenPlacedAnew(QWidget *window, std::function<bool()> act);
 
 // Keeps the window out of taskbars and pagers; call before it is first shown.
 bool skipTaskbar(QWidget *window);

@@ -8,6 +8,7 @@ bool moveFrame(QWidget *, QPoint) { return false; }
 bool setClientGeometry(QWidget *, const QRect &) { return false; }
 std::vector<QRect> monitorsToSplitAcross() { return {}; }
 bool placesShownWindowsAnew() { return false; }
+void whenPlacedAnew(QWidget *, std::function<bool()> act) { act(); }
 bool skipTaskbar(QWidget *) { return false; }
 
 } // namespace qorv::platform::native

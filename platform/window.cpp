@@ -23,6 +23,13 @@
 
 namespace qorv::platform {
 
+void waitForScreenToSettle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
 Window::Window(QWidget *parent)
     : QWidget(parent, Qt::Window)
 {
@@ -130,6 +137,10 @@ QRect Window::deviceFrame() const
 
 void Window::moveDeviceFrame(QPoint topLeft)
 {
+    // Shown again a moment ago: the compositor may still place it anew, after
+    // which it goes here rather than back to where it was.
+    if (comeBack_)
+        comeBack_ = topLeft;
     if (!native::moveFrame(this, topLeft))
         move(toLogical(topLeft));
 }
@@ -376,7 +387,7 @@ void Window::setVisible(bool visible)
     // Where the window system has it, read while it is still there; only
     // where a window shown again is placed anew.
     if (!visible && isVisible() && isWindow() && native::placesShownWindowsAnew() && !pieces_)
-        hiddenAt_ = deviceFrame().topLeft();
+        hiddenAt_ = std::exchange(comeBack_, std::nullopt).value_or(deviceFrame().topLeft());
     QWidget::setVisible(visible);
     if (pieces_)
         showPieces(visible);
@@ -386,10 +397,19 @@ void Window::comeBackTo(QPoint deviceTopLeft)
 {
     // A Wayland compositor places a window that is shown again as if it were
     // new (an X window manager leaves it where it was): once it has placed
-    // it, the window goes back.
-    QTimer::singleShot(150, this, [this, deviceTopLeft] {
-        if (isVisible() && deviceFrame().topLeft() != deviceTopLeft)
-            moveDeviceFrame(deviceTopLeft);
+    // it, the window goes back. A move the program asks for meanwhile (pick
+    // mode sends the window to a corner as it comes back) is where the
+    // window goes instead. Asked again until it is there: a compositor may
+    // list the window a moment before it takes requests about it.
+    comeBack_ = deviceTopLeft;
+    native::whenPlacedAnew(this, [this] {
+        if (comeBack_ && isVisible() && deviceFrame().topLeft() != *comeBack_) {
+            native::moveFrame(this, *comeBack_);
+            if (deviceFrame().topLeft() != *comeBack_)
+                return false;
+        }
+        comeBack_.reset();
+        return true;
     });
 }
 

@@ -17,6 +17,11 @@ namespace qorv::platform {
 class DimmedPicture;
 class WindowPieces;
 
+// A window has just been hidden: gives the window system and the programs
+// beneath it `ms` to show what it covered. Timers and repaints run
+// meanwhile; the user's input waits.
+void waitForScreenToSettle(int ms);
+
 
 class Window : public QWidget
 {
@@ -167,6 +172,7 @@ private:
     bool blendsItself_ = false;
     std::function<bool(int, Qt::KeyboardModifiers)> keyHandler_;
     std::optional<QPoint> hiddenAt_; // device frame position when last hidden
+    std::optional<QPoint> comeBack_; // where a window shown again goes, once placed
     bool splittable_ = true;
     // Shown as one native window per monitor: what its children paint while
     // the window brings its own picture up to date goes to the pieces.

@@ -102,6 +102,11 @@ bool placesShownWindowsAnew()
     return false;
 }
 
+void whenPlacedAnew(QWidget *, std::function<bool()> act)
+{
+    act();
+}
+
 bool skipTaskbar(QWidget *)
 {
     return false;

@@ -282,6 +282,13 @@ bool placesShownWindowsAnew()
     return sessionScreenBackend() == ScreenBackend::Portal;
 }
 
+void whenPlacedAnew(QWidget *window, std::function<bool()> act)
+{
+    xcb_connection_t *c = xcb::connection();
+    if (const xcb_window_t w = handle(window); c && w)
+        whenManaged(window, c, w, std::move(act));
+}
+
 bool skipTaskbar(QWidget *window)
 {
     xcb_connection_t *c = xcb::connection();

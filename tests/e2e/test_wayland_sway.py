@@ -47,8 +47,14 @@ class SwayPickTest(unittest.TestCase):
             self.assertEqual(node['type'], 'floating_con')
             self.assertEqual(d.geometry(p.win)[2:], MAIN_SIZE)
 
+            x, y, w, h = d.frame_geometry(p.win)
+            was_under_window = (x + w // 2, y + h // 2)
             self.start_frozen(d, p, 'sway-pick-frozen.png')
             self.assertEqual(d.geometry(p.win)[2:], MAIN_SIZE)
+            # The picture was taken without the main window: where it stood
+            # is the screen beneath, not a still copy of the window.
+            x11.PickColoursTest.check_reading(self, p, was_under_window, x11.colour_at(*was_under_window),
+                                              'sway-pick-where-window-was.png')
             # The frame sway draws (title bar and border) is in the corner,
             # not just the window inside it.
             box = d.x11_node(p.win)
