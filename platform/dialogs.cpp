@@ -1,7 +1,10 @@
 #include "platform/dialogs.h"
 #include "platform/window.h"
+#include "platform/window_effects.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -24,6 +27,7 @@ void QtMessageBoxes::show(QWidget *parent, const QString &text, const QString &t
     QMessageBox box(QMessageBox::NoIcon, title.isEmpty() ? QApplication::applicationName() : title, text,
                     QMessageBox::Ok, parent);
     box.setObjectName(QStringLiteral("消息框"));
+    focusWhenShown(&box);
     box.exec();
 }
 
@@ -67,6 +71,14 @@ bool QtFileDialogs::show(QWidget *parent, FileDialog &dialog)
     });
     if (!dialog.fileName.isEmpty())
         d.selectFile(dialog.fileName);
+    // The lists that complete a typed name are drop-downs to the window
+    // system. Unmarked, a Wayland compositor's X window manager gives such a
+    // list the keyboard while it shows and, when it closes, hands the
+    // keyboard to another window (over a capture, the full-screen one): the
+    // rest of the name is typed into the wrong window.
+    for (QCompleter *completer : d.findChildren<QCompleter *>())
+        completer->popup()->setAttribute(Qt::WA_X11NetWmWindowTypeDropDownMenu);
+    focusWhenShown(&d);
     if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty())
         return false;
     dialog.fileName = d.selectedFiles().constFirst();

@@ -15,6 +15,13 @@ bool requestStaysOnTop(QWidget *window, bool on);
 // the window that has the focus.
 bool requestActivation(QWidget *window);
 
+// Gives a dialog about to be shown the keyboard once it is on the screen,
+// where the window manager may not: sway leaves it with a window full-screen
+// across every monitor (a capture's) some of the time, and what the person
+// types goes to the window beneath. Elsewhere the manager focuses a new
+// dialog itself, and this does nothing.
+void focusWhenShown(QWidget *dialog);
+
 // Keeps `window` above `below` from now on (`below` null: no longer), also
 // when `window` is already on the screen: the window manager stacks a
 // transient over the window it belongs to, and a tiling desktop shows it

@@ -38,6 +38,10 @@ bool requestActivation(QWidget *window)
     return SetForegroundWindow(hwnd) != 0;
 }
 
+void focusWhenShown(QWidget *)
+{
+}
+
 bool compositorActive()
 {
     // Always on since Windows 8; off under Windows 7's basic theme, and under

@@ -172,4 +172,14 @@ bool isFullScreen(uint32_t window, bool everywhere)
     return nodeOf(window).value(QStringLiteral("fullscreen_mode")).toInt() == (everywhere ? 2 : 1);
 }
 
+bool focus(uint32_t window)
+{
+    return commandOn(window, QStringLiteral("focus"));
+}
+
+bool isFocused(uint32_t window)
+{
+    return nodeOf(window).value(QStringLiteral("focused")).toBool();
+}
+
 } // namespace qorv::platform::sway

@@ -27,4 +27,9 @@ bool fullScreen(uint32_t window, bool everywhere);
 // after the command).
 bool isFullScreen(uint32_t window, bool everywhere);
 
+// Gives the X window the keyboard; whether it has it (sway lists the change
+// a moment after the command).
+bool focus(uint32_t window);
+bool isFocused(uint32_t window);
+
 } // namespace qorv::platform::sway

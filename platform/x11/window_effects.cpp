@@ -1,6 +1,8 @@
 // Stay-on-top and compositor detection through the EWMH protocol on X11.
 #include "platform/window_effects.h"
+#include "platform/native_geometry.h"
 #include "platform/screen_choice.h"
+#include "platform/x11/sway_ipc.h"
 #include "platform/x11/xcb_util.h"
 
 #include <QGuiApplication>
@@ -39,6 +41,14 @@ bool requestStaysOnTop(QWidget *window, bool on)
     }
     xcb_flush(c);
     return true;
+}
+
+void focusWhenShown(QWidget *dialog)
+{
+    if (!dialog || !sway::running())
+        return;
+    const auto w = static_cast<uint32_t>(dialog->winId());
+    native::whenPlacedAnew(dialog, [w] { return sway::isFocused(w) || (sway::focus(w) && sway::isFocused(w)); });
 }
 
 void keepAbove(QWidget *window, QWidget *below)

@@ -140,12 +140,6 @@ class SwayCaptureTest(unittest.TestCase):
                 # On two monitors from the native window on the first into
                 # the second.
                 selection = wl_capture.SELECTION if len(monitors) == 1 else (1880, 560, 80, 60)
-                if len(monitors) > 1:
-                    # A fault still open: over sway's full screen across
-                    # monitors the save dialog sometimes comes up without the
-                    # keyboard or the pointer (both stay with the selection
-                    # window), so nothing typed reaches it (2 runs in 4).
-                    self.skipTest('save dialog over a capture across two sway monitors sometimes takes no input')
                 c.save(selection, 'sway-' + name, d.env['HOME'])
 
 
