@@ -400,9 +400,20 @@ TiffPicture readTiff(QIODevice *device, qint64 memoryLimit)
                 return {result::unreadableSource, {}};
             return {result::written, image};
         }
-        // A band holds a strip's or a row of tiles' worth of lines.
+        // A band holds a strip's or a row of tiles' worth of lines; one tile,
+        // strip or line is decoded at a time. A tile's size is declared apart
+        // from the picture's: a few hundred bytes can ask for gigabytes.
         const qint64 bandLines = l.tiled || l.planar ? l.bandHeight : 1;
-        if (qint64(l.width) * bandLines * l.samples + qint64(l.width) * l.height * 4 > memoryLimit)
+        const qint64 decoded = l.tiled ? qint64(TIFFTileSize64(tif.get()))
+                               : l.planar ? qint64(TIFFStripSize64(tif.get()))
+                                          : qint64(TIFFScanlineSize64(tif.get()));
+        // (Divided, not multiplied: a tile's height times the width can
+        // overflow.)
+        const qint64 perLine = qint64(l.width) * l.samples;
+        if (decoded < 0 || decoded > memoryLimit)
+            return {result::sourceTooLarge, {}};
+        const qint64 left = memoryLimit - qint64(l.width) * l.height * 4 - decoded;
+        if (left < 0 || bandLines > left / std::max<qint64>(perLine, 1))
             return {result::sourceTooLarge, {}};
         QImage::Format format = QImage::Format_RGB32;
         if (l.alphaSample >= 0)
