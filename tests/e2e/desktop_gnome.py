@@ -116,22 +116,39 @@ class GnomeDesktop(WaylandSession):
             self._remote = (session, streams)
         return self._remote
 
-    def _stream_at(self, x, y):
-        session, streams = self._remote_session()
+    def _with_session(self, act):
+        """act(session, streams) on the input session. A session the
+        compositor has just closed (its PipeWire went away, or came back a
+        moment ago and is not listening yet) is made anew and the event sent
+        again, until the compositor takes one."""
+        deadline = time.monotonic() + 30
+        while True:
+            try:
+                return act(*self._remote_session())
+            except dbus.exceptions.DBusException:
+                self._remote = None
+                self._keyboard_used = False
+                if time.monotonic() > deadline:
+                    raise
+                time.sleep(0.2)
+
+    def _stream_at(self, streams, x, y):
         for (mx, my, w, h), ((ox, oy), stream) in zip(self.monitors, streams):
             if mx <= x < mx + w and my <= y < my + h:
-                return session, stream, x - ox, y - oy
+                return stream, x - ox, y - oy
         raise ValueError('(%d, %d) is on no monitor' % (x, y))
 
     def move(self, x, y):
-        session, stream, sx, sy = self._stream_at(x, y)
-        session.NotifyPointerMotionAbsolute(stream, float(sx), float(sy),
-                                            dbus_interface='org.gnome.Mutter.RemoteDesktop.Session')
+        def act(session, streams):
+            stream, sx, sy = self._stream_at(streams, x, y)
+            session.NotifyPointerMotionAbsolute(stream, float(sx), float(sy),
+                                                dbus_interface='org.gnome.Mutter.RemoteDesktop.Session')
+        self._with_session(act)
         time.sleep(0.05)
 
     def _chord(self, syms):
         """Presses the keysyms in order, then releases them in reverse."""
-        session, _streams = self._remote_session()
+        session, _streams = self._with_session(lambda session, streams: (session, streams))
         press = session.get_dbus_method('NotifyKeyboardKeysym', 'org.gnome.Mutter.RemoteDesktop.Session')
         if not self._keyboard_used:
             # The first key of the session can be lost: a Shift that changes
@@ -156,9 +173,9 @@ class GnomeDesktop(WaylandSession):
             self._chord([keysym(k) for k in combo.split('+')])
 
     def button(self, pressed, button=1):
-        session, _streams = self._remote_session()
-        session.NotifyPointerButton({1: BTN_LEFT, 2: BTN_LEFT + 2, 3: BTN_LEFT + 1}[button], pressed,
-                                    dbus_interface='org.gnome.Mutter.RemoteDesktop.Session')
+        self._with_session(lambda session, streams: session.NotifyPointerButton(
+            {1: BTN_LEFT, 2: BTN_LEFT + 2, 3: BTN_LEFT + 1}[button], pressed,
+            dbus_interface='org.gnome.Mutter.RemoteDesktop.Session'))
 
     def type_text(self, text):
         for ch in text:

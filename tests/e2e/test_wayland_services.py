@@ -10,6 +10,7 @@ whose screen is already frozen needs nothing more from the desktop: it goes
 on, and the person hears of the loss once it is over."""
 import os
 import signal
+import subprocess
 import tempfile
 import unittest
 
@@ -45,10 +46,18 @@ def kill(d, name):
     wait_for(lambda: not session_pids(d, name), 10, what='%s gone' % name)
 
 
+def pipewire_listening(d):
+    """Started again until one answers: the one killed a moment ago can
+    still hold its socket's lock, and a new one then gives up at once."""
+    if not session_pids(d, 'pipewire'):
+        d._start(['pipewire'], 'pipewire-again')
+        return False
+    return subprocess.run(['pw-cli', 'info', '0'], env=d.env, capture_output=True, timeout=10).returncode == 0
+
+
 def start_again(d, name):
     if name == 'pipewire':
-        d._start(['pipewire'], 'pipewire-again')
-        wait_for(lambda: session_pids(d, 'pipewire'), 10, what='pipewire again')
+        wait_for(lambda: pipewire_listening(d), 30, what='pipewire again')
         d._start(['wireplumber'], 'wireplumber-again')
     elif name == 'wireplumber':
         d._start(['wireplumber'], 'wireplumber-again')
@@ -56,8 +65,11 @@ def start_again(d, name):
         d._start([os.path.join(LIBEXEC, name)], name + '-again')
         d._wait_bus_name('org.freedesktop.portal.Desktop')
     # The harness's own pointer and keys go through a compositor session
-    # that has a PipeWire stream too: a new one for the new PipeWire.
-    d._remote = None
+    # that has a PipeWire stream too: a new one for the new PipeWire, which
+    # the compositor can start only once PipeWire listens.
+    if hasattr(d, '_remote'):
+        d._remote = None
+        d._with_session(lambda session, streams: None)
 
 
 def covering_windows(d, app):
