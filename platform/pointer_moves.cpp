@@ -1,6 +1,8 @@
 #include "platform/pointer_moves.h"
+#include "platform/window.h"
 
 #include <QEvent>
+#include <QMouseEvent>
 #include <QWidget>
 #include <QWindow>
 
@@ -28,7 +30,9 @@ bool PointerMoves::eventFilter(QObject *watched, QEvent *event)
         if (event->type() == QEvent::WinIdChange || event->type() == QEvent::Show)
             watchNativeWindow();
     } else if (event->type() == QEvent::MouseMove && watched == window_->windowHandle()) {
-        emit moved();
+        const auto *w = qobject_cast<const Window *>(window_);
+        if (!w || w->isUnder(static_cast<const QMouseEvent *>(event)))
+            emit moved();
     }
     return false;
 }

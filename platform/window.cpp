@@ -357,6 +357,12 @@ void Window::closeEvent(QCloseEvent *event)
     destroyWindow();
 }
 
+bool Window::isUnder(const QMouseEvent *move) const
+{
+    // A pixel's slack for the rounding of a scaled global position.
+    return deviceFrame().adjusted(-1, -1, 1, 1).contains(toDevice(move->globalPosition().toPoint()));
+}
+
 QPoint Window::devicePos(const QMouseEvent *event) const
 {
     // Qt divides the device position by the scale; multiplying back gives

@@ -51,6 +51,11 @@ public:
     // The outer frame in the screen's device pixels (the pixels the screen
     // source and the pointer count in), whatever scale Qt applies here.
     QRect deviceFrame() const;
+    // Whether the pointer of a move, where the window system saw it, is over
+    // the window where it stands now. A move queued while the window was
+    // being moved away (a compositor placing a window shown again under a
+    // still pointer, then our own move) tells of the place it left.
+    bool isUnder(const QMouseEvent *move) const;
     // Moves the outer frame to a device-pixel position, exactly.
     void moveDeviceFrame(QPoint topLeft);
     // Places the client area exactly over `area`, in device pixels: for the
