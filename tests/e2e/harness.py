@@ -7,6 +7,7 @@ screen reader reads them. Everything it starts is stopped on exit.
 Run with Debian's /usr/bin/python3 (python3-xlib, python3-pil, python3-pyatspi).
 """
 import faulthandler
+import glob
 import inspect
 import json
 import os
@@ -131,6 +132,15 @@ class Desktop:
             print('screen at the failure: %s' % os.path.join(ARTIFACTS, name), file=sys.stderr)
         except Exception as e:  # the failure itself is what matters
             print('no screenshot of the failure: %s' % e, file=sys.stderr)
+        # The desktop's own logs (compositor, portal, PipeWire, the program)
+        # go with the session's folder: kept beside the screenshot.
+        logs = os.path.join(ARTIFACTS, name[:-len('.png')] + '-logs')
+        try:
+            os.makedirs(logs, exist_ok=True)
+            for f in glob.glob(os.path.join(self.tmp, '*.log')):
+                shutil.copy(f, logs)
+        except OSError as e:
+            print('no logs of the failure: %s' % e, file=sys.stderr)
 
     def __init__(self, width=1280, height=800, compositor=False, tray=False, accessibility=True):
         self.width, self.height = width, height
