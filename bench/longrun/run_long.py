@@ -28,6 +28,8 @@ from harness import Desktop, wait_for  # noqa: E402
 from test_capture import RELEASED, Capture  # noqa: E402
 
 SIZE = (3840, 2160)
+# Points away from the main window and the selection, dimmed while a capture is open.
+DIMMED_AT = ((10, 10), (405, 405), (1500, 900), (3000, 1800))
 
 
 def resident_kib(pid):
@@ -119,15 +121,26 @@ def pick_for(seconds, d, cap, answer):
     cap.app.wait_control_showing('按钮_截图')
 
 
-def captures(count, d, cap, ask):
+def captures(count, d, cap, gnome, ask):
+    if gnome and not ask:
+        cap.screen = d.screenshot()  # what the dimmed screen is compared with
     for i in range(1, count + 1):
         if ask and i == 1:
             cap.open_asked('long-run')  # the desktop asks once
         else:
             cap.open()
+        if gnome:
+            # The X server has the windows mapped before the compositor
+            # shows them; until it does, a press goes to what it still shows.
+            wait_for(lambda: cap.dimmed_as(d.screenshot(), (0, 0, 0, 0), 2, outside=DIMMED_AT), 60,
+                     what='the dimmed screen shown')
         cap.drag((900, 700), (300 + i % 50, 200 + i % 30), steps=4)
         # Generous waits: a benchmark on a busy machine is slow, not wrong.
         wait_for(lambda: RELEASED in cap.app.texts(), 60, what='the release message')
+        # Return goes to the window with the keyboard, which is the message
+        # only once the window manager has given it.
+        wait_for(lambda: d.active_window() not in (cap.overlay, cap.frozen, None), 60,
+                 what='the release message focused')
         d.key('Return')
         wait_for(lambda: RELEASED not in cap.app.texts(), 60, what='the release message closed')
         d.key('Escape')
@@ -158,7 +171,8 @@ def main():
         if a.pick_seconds > 0:
             pick_for(a.pick_seconds, d, cap, answer=a.desktop == 'gnome')
         if a.captures > 0:
-            captures(a.captures, d, cap, ask=a.desktop == 'gnome' and a.pick_seconds <= 0)
+            gnome = a.desktop == 'gnome'
+            captures(a.captures, d, cap, gnome, ask=gnome and a.pick_seconds <= 0)
 
 
 if __name__ == '__main__':
