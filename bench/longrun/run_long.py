@@ -7,8 +7,8 @@ middle and the end of each stretch it prints the program's resident memory,
 its open file descriptors (those that map PipeWire buffers counted apart:
 memfd and DMA-BUF), its X resources as the X server counts them (the
 X-Resource extension: windows, pixmaps, GCs, ... and pixmap bytes), and on
-GNOME the PipeWire daemon's resident memory. Flat figures are the goal;
-nothing is asserted.
+GNOME the resident memory of the PipeWire daemon and of the compositor.
+Flat figures are the goal; nothing is asserted.
 
 usage: /usr/bin/python3 bench/longrun/run_long.py [--desktop x11|gnome] [--pick-seconds 3600]
            [--captures 500] [--binary build/qorvinel]
@@ -21,15 +21,17 @@ import sys
 import time
 import unittest
 
+from Xlib.ext import xinput
+from Xlib.ext.ge import GenericEventCode
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.join(HERE, '..', '..')
 sys.path.insert(0, os.path.join(ROOT, 'tests', 'e2e'))
-from harness import Desktop, wait_for  # noqa: E402
+from harness import Desktop, wait_for, watch_for_stall  # noqa: E402
 from test_capture import RELEASED, Capture  # noqa: E402
 
 SIZE = (3840, 2160)
-# Points away from the main window and the selection, dimmed while a capture is open.
-DIMMED_AT = ((10, 10), (405, 405), (1500, 900), (3000, 1800))
+PROGRESS_EVERY = 25  # captures between two lines of progress
 
 
 def resident_kib(pid):
@@ -65,8 +67,9 @@ def x_resources(d, pid):
     return counts
 
 
-def pipewire_kib(d):
-    out = subprocess.run(['pgrep', '-x', 'pipewire'], capture_output=True, text=True).stdout.split()
+def session_kib(d, name):
+    """Resident memory of the session's own process of that name."""
+    out = subprocess.run(['pgrep', '-x', name], capture_output=True, text=True).stdout.split()
     pids = [int(p) for p in out if ('XDG_RUNTIME_DIR=%s' % d.tmp).encode() in open('/proc/%s/environ' % p, 'rb').read()]
     return resident_kib(pids[0]) if pids else None
 
@@ -78,7 +81,8 @@ def sample(label, d, app):
     row = {'rss KiB': resident_kib(pid), 'fds': fds, 'buffer fds': buffers}
     row.update({k: v for k, v in sorted(res.items()) if v})
     if getattr(d, 'bus', None) is not None:
-        row['pipewire rss KiB'] = pipewire_kib(d)
+        row['pipewire rss KiB'] = session_kib(d, 'pipewire')
+        row['gnome-shell rss KiB'] = session_kib(d, 'gnome-shell')
     print('%-22s %s' % (label, ', '.join('%s %s' % (k, v) for k, v in row.items())), flush=True)
     return row
 
@@ -121,19 +125,51 @@ def pick_for(seconds, d, cap, answer):
     cap.app.wait_control_showing('按钮_截图')
 
 
+def pointer_reaches(d, window, at, timeout=60):
+    """Waits until the pointer's moves reach the X window. The X server has
+    a window mapped before the compositor shows it; until it does, a press
+    goes to what the compositor still shows. (A screenshot would show it
+    too, but a 4K screenshot per capture made GNOME Shell itself grow by
+    some 17 MiB a capture until it died near capture 400.)"""
+    # The window's native children get the events where they lie.
+    windows, todo = [], [d.dpy.create_resource_object('window', window)]
+    while todo:
+        w = todo.pop()
+        windows.append(w)
+        todo.extend(w.query_tree().children)
+    # Through the X input extension: the program takes its pointer events
+    # that way, and the X server then leaves out the core events others ask for.
+    for w in windows:
+        w.xinput_select_events([(xinput.AllMasterDevices, xinput.MotionMask | xinput.EnterMask)])
+    ids = {w.id for w in windows}
+    d.dpy.sync()
+    deadline = time.monotonic() + timeout
+    step = 0
+    try:
+        while time.monotonic() < deadline:
+            step ^= 1  # a pointer that stays put makes no event
+            d.move(at[0] + step, at[1])
+            d.dpy.sync()
+            while d.dpy.pending_events():
+                e = d.dpy.next_event()
+                if e.type == GenericEventCode and e.evtype in (xinput.Motion, xinput.Enter) and e.data.event.id in ids:
+                    return
+        raise AssertionError('timed out waiting for the pointer over the capture')
+    finally:
+        for w in windows:
+            w.xinput_select_events([(xinput.AllMasterDevices, 0)])
+        d.dpy.sync()
+
+
 def captures(count, d, cap, gnome, ask):
-    if gnome and not ask:
-        cap.screen = d.screenshot()  # what the dimmed screen is compared with
+    start = time.monotonic()
     for i in range(1, count + 1):
         if ask and i == 1:
             cap.open_asked('long-run')  # the desktop asks once
         else:
             cap.open()
         if gnome:
-            # The X server has the windows mapped before the compositor
-            # shows them; until it does, a press goes to what it still shows.
-            wait_for(lambda: cap.dimmed_as(d.screenshot(), (0, 0, 0, 0), 2, outside=DIMMED_AT), 60,
-                     what='the dimmed screen shown')
+            pointer_reaches(d, cap.overlay, (900, 700))
         cap.drag((900, 700), (300 + i % 50, 200 + i % 30), steps=4)
         # Generous waits: a benchmark on a busy machine is slow, not wrong.
         wait_for(lambda: RELEASED in cap.app.texts(), 60, what='the release message')
@@ -145,6 +181,9 @@ def captures(count, d, cap, gnome, ask):
         wait_for(lambda: RELEASED not in cap.app.texts(), 60, what='the release message closed')
         d.key('Escape')
         cap.wait_closed()
+        if i % PROGRESS_EVERY == 0:
+            print('%d captures in %.0f s, rss KiB %d' % (i, time.monotonic() - start, resident_kib(cap.app.proc.pid)),
+                  flush=True)
         if i == 1:
             sample('capture 1', d, cap.app)
         elif i == count // 2:
@@ -161,6 +200,7 @@ def main():
     a = args.parse_args()
     os.environ['QORVINEL_BIN'] = os.path.abspath(a.binary)
     with desktop(a.desktop) as d:
+        watch_for_stall(False)  # a test's stall is this benchmark's normal run
         if a.desktop == 'gnome':
             from test_wayland_capture import WaylandCapture
             cap = WaylandCapture(unittest.TestCase(), d)
