@@ -161,8 +161,28 @@ def pointer_reaches(d, window, at, timeout=60):
         d.dpy.sync()
 
 
+def until(state, act, what, every=10, timeout=60):
+    """Acts until the state comes, again every `every` seconds; returns how
+    many times it acted again. The compositor hands the pointer and the
+    keyboard to a window some time after the X server has it mapped; a press
+    or key sent in between goes elsewhere, and nobody would press so soon.
+    What is measured here is memory, so such an input is sent again and
+    counted, not taken for a fault."""
+    deadline = time.monotonic() + timeout
+    for n in range(timeout // every + 1):
+        act()
+        try:
+            wait_for(state, min(every, max(0.1, deadline - time.monotonic())), what=what)
+            return n
+        except AssertionError:
+            if time.monotonic() >= deadline:
+                raise
+    raise AssertionError('timed out waiting for %s' % what)
+
+
 def captures(count, d, cap, gnome, ask):
     start = time.monotonic()
+    again = 0
     for i in range(1, count + 1):
         if ask and i == 1:
             cap.open_asked('long-run')  # the desktop asks once
@@ -170,20 +190,15 @@ def captures(count, d, cap, gnome, ask):
             cap.open()
         if gnome:
             pointer_reaches(d, cap.overlay, (900, 700))
-        cap.drag((900, 700), (300 + i % 50, 200 + i % 30), steps=4)
         # Generous waits: a benchmark on a busy machine is slow, not wrong.
-        wait_for(lambda: RELEASED in cap.app.texts(), 60, what='the release message')
-        # Return goes to the window with the keyboard, which is the message
-        # only once the window manager has given it.
-        wait_for(lambda: d.active_window() not in (cap.overlay, cap.frozen, None), 60,
-                 what='the release message focused')
-        d.key('Return')
-        wait_for(lambda: RELEASED not in cap.app.texts(), 60, what='the release message closed')
-        d.key('Escape')
+        again += until(lambda: RELEASED in cap.app.texts(),
+                       lambda: cap.drag((900, 700), (300 + i % 50, 200 + i % 30), steps=4), 'the release message')
+        again += until(lambda: RELEASED not in cap.app.texts(), lambda: d.key('Return'), 'the release message closed')
+        again += until(lambda: not cap.full_screen_windows(), lambda: d.key('Escape'), 'the capture closed')
         cap.wait_closed()
         if i % PROGRESS_EVERY == 0:
-            print('%d captures in %.0f s, rss KiB %d' % (i, time.monotonic() - start, resident_kib(cap.app.proc.pid)),
-                  flush=True)
+            print('%d captures in %.0f s, rss KiB %d, inputs sent again %d'
+                  % (i, time.monotonic() - start, resident_kib(cap.app.proc.pid), again), flush=True)
         if i == 1:
             sample('capture 1', d, cap.app)
         elif i == count // 2:
