@@ -54,16 +54,13 @@ def descriptors(pid):
     return len(names), buffers
 
 
-def x_resources(d, pid):
+def x_resources(d, window):
     """The X server's count of the program's resources by type, and the
-    bytes of its pixmaps (X-Resource extension)."""
+    bytes of its pixmaps (X-Resource extension). Any of a client's
+    resources names the client: here its main window."""
     dpy = d.dpy
-    ids = dpy.res_query_client_ids([{'client': 0, 'mask': 2}])  # 2: the client's process id
-    base = next((i.spec.client for i in ids.ids if i.value and i.value[0] == pid), None)
-    if base is None:
-        return {}
-    counts = {dpy.get_atom_name(r.resource_type): r.count for r in dpy.res_query_client_resources(base).types}
-    counts['pixmap bytes'] = dpy.res_query_client_pixmap_bytes(base).bytes
+    counts = {dpy.get_atom_name(r.resource_type): r.count for r in dpy.res_query_client_resources(window).types}
+    counts['pixmap bytes'] = dpy.res_query_client_pixmap_bytes(window).bytes
     return counts
 
 
@@ -77,7 +74,7 @@ def session_kib(d, name):
 def sample(label, d, app):
     pid = app.proc.pid
     fds, buffers = descriptors(pid)
-    res = x_resources(d, pid)
+    res = x_resources(d, app.main_window)
     row = {'rss KiB': resident_kib(pid), 'fds': fds, 'buffer fds': buffers}
     row.update({k: v for k, v in sorted(res.items()) if v})
     if getattr(d, 'bus', None) is not None:
