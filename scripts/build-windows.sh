@@ -10,12 +10,16 @@
 #   bash scripts/build-windows.sh [build dir]     (default: build-windows)
 #
 # QORV_WIN_CACHE overrides the cache folder, QORV_WIN_JOBS the parallelism.
+# QORV_WIN_SEED names a folder of prebuilt prefixes, each packed as
+# <prefix name>.tar.zst: a prefix missing from the cache is unpacked from
+# there when its archive is sound, and built from source otherwise.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-$root/build-windows}
 cache=${QORV_WIN_CACHE:-$HOME/.cache/qorvinel}
 jobs=${QORV_WIN_JOBS:-$(nproc)}
+seed=${QORV_WIN_SEED:-}
 toolchain=$root/cmake/mingw-w64.cmake
 triplet=x86_64-w64-mingw32
 mkdir -p "$cache"
@@ -23,6 +27,7 @@ mkdir -p "$cache"
 bash "$root/scripts/deps.sh" windows
 
 note() { printf '[build-windows] %s\n' "$*" >&2; }
+source "$root/scripts/windows-seed.sh"
 
 # Timings of the stages that ran, reported at the end.
 timings=()
@@ -121,6 +126,11 @@ cached() {
   local name=$1 prefix=$2 builder=$3 t0=$SECONDS log=$cache/build/$1.log
   if [ -d "$prefix" ]; then
     note "$name from the cache: $prefix"
+    return
+  fi
+  if [ -n "$seed" ] && from_seed "$prefix"; then
+    note "$name from the seed folder: $seed/$(basename "$prefix").tar.zst"
+    timings+=("$name (seed): $((SECONDS - t0)) s")
     return
   fi
   rm -rf "$prefix.tmp"
