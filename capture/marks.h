@@ -5,6 +5,7 @@
 // rendered for a file, the clipboard or a pin, and so that one renderer
 // (mark_render.h) draws the overlay and every output alike.
 #include <QColor>
+#include <QFont>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -70,14 +71,27 @@ int mosaicBlock(const Mark &m);
 // text under it cannot be read.
 double blurRadius(const Mark &m);
 
+// Text: the font the lines are drawn in ("WenQuanYi Micro Hei", which has
+// the Chinese glyphs, or the application's font where it is missing) at the
+// style's pixel size times the scale.
+QFont textFont(const Mark &m);
+// Text: the box of its lines, `from` at the top-left, one line spacing of
+// `textFont` per line, as wide as the widest line's advance. An empty text
+// has a box of no width and one line's height: where a caret would stand.
+QRect textBox(const Mark &m);
+// Step: the circle's radius in device pixels, larger with the width.
+int stepRadius(const Mark &m);
+
 // The rectangle spanned by `from` and `to`, both included.
 QRect span(const Mark &m);
 // Every device pixel the mark may change when rendered (stroke, arrow head,
-// text box, step circle included), for repainting only what changed.
+// text box, step circle included), for repainting only what changed. Empty
+// for a mark that draws nothing: a line or arrow of no length, a stroke
+// without points, an empty text.
 QRect bounds(const Mark &m);
 // Whether a click at `p` (device pixels) takes the mark: on its stroke or
 // inside a filled or area mark (text box, step circle, mosaic, blur), within
-// `tolerance` device pixels.
+// `tolerance` device pixels. A mark that draws nothing is never hit.
 bool hits(const Mark &m, QPoint p, int tolerance);
 
 // The mark moved by `delta`, every point of it.
@@ -111,7 +125,12 @@ struct Handle {
     QPoint at;
 };
 std::vector<Handle> handles(const Mark &m);
-// The mark with handle `index` dragged to `p`.
+// The mark with handle `index` dragged to `p`: an end point moves; an area's
+// handle moves the edges it holds, and a handle dragged past the opposite
+// edge turns the rectangle over (it stays normalised, `from` its top-left).
+// Pass the mark as it was at the press, so the handle keeps its edges
+// however far the drag goes. Kinds without handles and unknown indices come
+// back unchanged.
 Mark resized(Mark m, int index, QPoint p);
 
 } // namespace qorv::marks
