@@ -113,6 +113,18 @@ std::pair<int, int> changedRun(const QImage &out, const QImage &frozen, QPoint a
     return along == Qt::Horizontal ? std::pair(first.x(), last.x()) : std::pair(first.y(), last.y());
 }
 
+// A stroke through the centre of `probe` shades `width` pixels across it,
+// give or take one at each antialiased side; what is wrong, if anything.
+QString extentError(const QImage &out, const QImage &frozen, QPoint probe, Qt::Orientation across, int width)
+{
+    const double centre = (across == Qt::Horizontal ? probe.x() : probe.y()) + 0.5, half = width / 2.0;
+    const auto [first, last] = changedRun(out, frozen, probe, across);
+    const int expectedFirst = int(std::floor(centre - half)), expectedLast = int(std::ceil(centre + half)) - 1;
+    if (qAbs(first - expectedFirst) <= 1 && qAbs(last - expectedLast) <= 1)
+        return {};
+    return QStringLiteral("stroke over %1-%2, expected %3-%4").arg(first).arg(last).arg(expectedFirst).arg(expectedLast);
+}
+
 double lumaVariance(const QImage &img, const QRect &r)
 {
     double sum = 0, squares = 0;
@@ -171,6 +183,7 @@ private slots:
     void strokeExtent();
     void arrowHead_data();
     void arrowHead();
+    void markerMultiplies_data();
     void markerMultiplies();
     void text();
     void steps();
@@ -261,11 +274,8 @@ void MarkRenderTest::strokeExtent()
     const QImage frozen = uniform({200, 160}, grey);
     const QImage out = alone(frozen, mark);
     QCOMPARE(out.pixel(probe), red.rgb());
-    const double centre = (across == Qt::Horizontal ? probe.x() : probe.y()) + 0.5, half = strokeWidth(mark) / 2.0;
-    const auto [first, last] = changedRun(out, frozen, probe, across);
-    const int expectedFirst = int(std::floor(centre - half)), expectedLast = int(std::ceil(centre + half)) - 1;
-    QVERIFY2(qAbs(first - expectedFirst) <= 1 && qAbs(last - expectedLast) <= 1,
-             qPrintable(QStringLiteral("stroke over %1-%2, expected %3-%4").arg(first).arg(last).arg(expectedFirst).arg(expectedLast)));
+    const QString wrong = extentError(out, frozen, probe, across, strokeWidth(mark));
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 }
 
 void MarkRenderTest::arrowHead_data()
@@ -305,26 +315,34 @@ void MarkRenderTest::arrowHead()
              qPrintable(QStringLiteral("shaft %1 wide").arg(shaftBottom - shaftTop + 1)));
 }
 
+void MarkRenderTest::markerMultiplies_data() { atBothScales(); }
+
 void MarkRenderTest::markerMultiplies()
 {
+    QFETCH(double, scale);
     // A grey desktop with a black stroke of "text" across the marker's way.
-    QImage frozen = uniform({200, 100}, grey);
-    for (int y = 40; y < 80; ++y)
+    QImage frozen = uniform({200, 120}, grey);
+    for (int y = 30; y < 90; ++y)
         frozen.setPixel(100, y, qRgb(0, 0, 0));
-    // Along the row and back a little lower: the two passes overlap.
-    const Mark marker = stroke(Kind::Marker, {{20, 60}, {180, 60}, {20, 64}});
+    // Along the row and half way back a little lower: the passes overlap
+    // right of x = 100.
+    const Mark marker = stroke(Kind::Marker, {{20, 60}, {180, 60}, {100, 64}}, scale);
     const QImage out = alone(frozen, marker);
     // Dark text under the highlighter stays dark.
     QCOMPARE(out.pixel(100, 60), qRgb(0, 0, 0));
     // Grey times 40% of the colour, as where the passes overlap as where a
     // single pass covers it: the stroke is laid down once.
     const auto expect = [](int channel) { return 200 * (0.6 + 0.4 * channel / 255.0); };
-    for (QPoint p : {QPoint(150, 62), QPoint(30, 54)}) {
+    for (QPoint p : {QPoint(150, 62), QPoint(40, 60), QPoint(40, 54)}) {
         const QRgb c = out.pixel(p);
         QVERIFY2(qAbs(qRed(c) - expect(red.red())) <= 2 && qAbs(qGreen(c) - expect(red.green())) <= 2
                      && qAbs(qBlue(c) - expect(red.blue())) <= 2,
                  qPrintable(QStringLiteral("%1 at (%2, %3)").arg(c, 8, 16).arg(p.x()).arg(p.y())));
     }
+    // Four pens broad.
+    QCOMPARE(strokeWidth(marker), int(16 * scale));
+    const QString wrong = extentError(out, frozen, {40, 60}, Qt::Vertical, strokeWidth(marker));
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 }
 
 void MarkRenderTest::text()
