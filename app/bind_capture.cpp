@@ -5,6 +5,7 @@
 #include "app/layout.h"
 #include "app/services.h"
 #include "capture/capture.h"
+#include "capture/markup_toolbar.h"
 #include "convert/picture_bytes.h"
 #include "platform/canvas.h"
 #include "platform/tray.h"
@@ -12,10 +13,57 @@
 #include "shared/values.h"
 
 #include <QPushButton>
+#include <QWheelEvent>
 
 #include <memory>
 
 namespace qorv {
+namespace {
+
+// The mouse wheel over the capture changes the width of the tool in hand.
+class 滚轮 final : public QObject
+{
+public:
+    滚轮(QObject *parent, std::function<void(int)> turned)
+        : QObject(parent)
+        , turned_(std::move(turned))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Wheel) {
+            const int dy = static_cast<QWheelEvent *>(event)->angleDelta().y();
+            if (dy != 0)
+                turned_(dy > 0 ? 1 : -1);
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void(int)> turned_;
+};
+
+void 绑定工具栏(截图环境 *p, MarkupBar *bar)
+{
+    QObject::connect(bar, &MarkupBar::toolClicked, bar, [p](int tool) { 选择标注工具(*p, tool); });
+    QObject::connect(bar, &MarkupBar::colourClicked, bar, [p](int c) { 选择标注颜色(*p, c); });
+    QObject::connect(bar, &MarkupBar::widthClicked, bar, [p](int w) { 选择标注粗细(*p, w); });
+    QObject::connect(bar, &MarkupBar::fillClicked, bar, [p] { 切换标注填充(*p); });
+    QObject::connect(bar, &MarkupBar::undoClicked, bar, [p] { 撤销标注(*p); });
+    QObject::connect(bar, &MarkupBar::redoClicked, bar, [p] { 重做标注(*p); });
+    QObject::connect(bar, &MarkupBar::pinClicked, bar, [p] { 窗口_截屏钉住(*p); });
+    QObject::connect(bar, &MarkupBar::copyClicked, bar, [p] { 窗口_截屏复制(*p); });
+    QObject::connect(bar, &MarkupBar::saveClicked, bar, [p] { 画板_截屏双击(*p); });
+    QObject::connect(bar, &MarkupBar::cancelClicked, bar, [p] {
+        if (platform::Window *w = p->截屏.窗口_截屏)
+            w->close();
+    });
+}
+
+} // namespace
 
 void 绑定截图(程序值 &值, 服务 &服务, 主界面 &ui)
 {
@@ -56,11 +104,16 @@ void 绑定截图(程序值 &值, 服务 &服务, 主界面 &ui)
                 选区左键按下(*p);
         });
         QObject::connect(selection, &platform::Canvas::released, w, [p](Qt::MouseButton b, QPoint) {
-            if (b == Qt::LeftButton)
+            if (b == Qt::LeftButton && !标注放开(*p))
                 窗口_截屏调整放开(*p);
         });
         w->setKeyHandler([p](int key, Qt::KeyboardModifiers modifiers) { return 窗口_截屏按键(*p, key, modifiers); });
-        QObject::connect(selection, &platform::Canvas::doubleClicked, w, [p] { 画板_截屏双击(*p); });
+        QObject::connect(selection, &platform::Canvas::doubleClicked, w, [p] {
+            if (!标注双击(*p))
+                画板_截屏双击(*p);
+        });
+        w->installEventFilter(new 滚轮(w, [p](int steps) { 标注滚轮(*p, steps); }));
+        绑定工具栏(p, c.工具栏);
         return c;
     };
 

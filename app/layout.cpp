@@ -1,3 +1,4 @@
+#include "capture/markup_toolbar.h"
 #include "app/layout.h"
 
 #include "platform/canvas.h"
@@ -282,6 +283,8 @@ void 建立主界面(主界面 &ui, const QString &email)
     c.画板_放大镜 = place<platform::Canvas>(c.窗口_截屏, "画板_放大镜", 0, 0, 1, 1);
     c.画板_放大镜->setAttribute(Qt::WA_TransparentForMouseEvents);
     c.画板_放大镜->setVisible(false);
+    c.工具栏 = new MarkupBar(c.窗口_截屏);
+    c.工具栏->setVisible(false);
     c.通用对话框_保存图片 = std::make_shared<platform::FileDialog>();
     c.通用对话框_保存图片->mode = platform::FileDialog::Mode::Save;
     c.通用对话框_保存图片->title = QString::fromUtf8("请选择图片保存位置");

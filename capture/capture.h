@@ -3,6 +3,7 @@
 // they use, the main window's controls and the two windows of the capture in
 // progress (null outside a capture).
 #include "capture/controls.h"
+#include "capture/markup.h"
 #include "capture/selection_edit.h"
 
 #include <QByteArray>
@@ -10,6 +11,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace qorv::platform {
 struct FileDialog;
@@ -42,7 +44,18 @@ struct 截图环境 {
     std::function<QByteArray(const QImage &, const QByteArray &格式)> 编码图片;
     // A handle or the inside of the selection being dragged.
     std::optional<选区拖动> 调整;
+    // The marks on the selection and the mark-up tool in hand.
+    标注状态 标注;
 };
+
+// The frozen desktop in device pixels (what a selection may cover), the
+// capture window's device pixels per logical unit, and the monitors counted
+// from the desktop's corner as the selection is.
+QRect 冻结桌面(const 截图环境 &e);
+double 截屏缩放(const 截图环境 &e);
+std::vector<QRect> 窗口中的监视器(const 截图环境 &e);
+// Whether a complete selection is on the screen.
+bool 有选区(const 截图环境 &e);
 
 // The program's own 32x32 icon, as the bytes of an icon file.
 inline constexpr char 程序图标文件[] = ":/qorvinel.ico";
@@ -94,8 +107,11 @@ void 窗口_截屏空闲移动(截图环境 &e);
 // Ends a drag of a handle or the inside; false when there was none.
 bool 窗口_截屏调整放开(截图环境 &e);
 
-// Saving, on a double-click of 画板_截屏.
+// Saving, on a double-click of 画板_截屏 (unless the select tool takes it to
+// edit a text mark), on Ctrl+S or the bar's 保存.
 void 画板_截屏双击(截图环境 &e);
+// A picture as the bytes of a 24-bit BMP file, as the capture saves them.
+QByteArray 位图文件(const QImage &图);
 // Ctrl+C on 窗口_截屏: the selection goes to the clipboard instead of a file,
 // and the capture ends as after a save.
 void 窗口_截屏复制(截图环境 &e);

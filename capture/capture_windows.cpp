@@ -1,6 +1,7 @@
 // Opening a capture, stacking its two windows, tearing them down, and the
 // notification-area icon that marks a capture.
 #include "capture/capture.h"
+#include "capture/mark_render.h"
 
 #include "platform/canvas.h"
 #include "platform/memory.h"
@@ -79,6 +80,7 @@ void 窗口_全屏创建(截图环境 &e)
 
 void 窗口_截屏创建(截图环境 &e)
 {
+    标注开始(e);
     重置选区(e);
     platform::Window *frozen = e.全屏.窗口_全屏;
     platform::Window *overlay = e.截屏.窗口_截屏;
@@ -105,6 +107,8 @@ void 窗口_截屏创建(截图环境 &e)
 
 void 窗口_截屏即将销毁(截图环境 &e)
 {
+    // The blurs kept for quick repaints are pictures of the frozen screen.
+    marks::forgetBlurs();
     if (e.全屏.窗口_全屏)
         e.全屏.窗口_全屏->destroyWindow();
 }
@@ -130,6 +134,9 @@ void 托盘图标事件(截图环境 &e, int operationCode)
 
 void 重置选区(截图环境 &e)
 {
+    // The selection and its marks, lost to a stray click otherwise, become
+    // a step that undo brings back.
+    记录重置(e);
     e.值.拖动中 = false;
     e.值.已截取 = false;
     e.调整.reset();

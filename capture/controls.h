@@ -19,6 +19,7 @@ class TrayIcon;
 } // namespace qorv::platform
 
 namespace qorv {
+class MarkupBar;
 
 struct 截图控件 {
     platform::Window *窗口_主界面 = nullptr;
@@ -40,6 +41,8 @@ struct 截屏窗口控件 {
     QPointer<platform::Canvas> 画板_放大镜;
     QPointer<QLabel> 标签_尺寸;
     std::array<QPointer<platform::Canvas>, 8> 手柄;
+    // The mark-up tools beside a made selection.
+    QPointer<MarkupBar> 工具栏;
     // Lives as long as the window: the settings it is built with hold for
     // every capture.
     std::shared_ptr<platform::FileDialog> 通用对话框_保存图片;

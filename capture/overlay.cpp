@@ -21,35 +21,6 @@
 namespace qorv {
 namespace {
 
-// The frozen desktop, in device pixels: what a selection may cover.
-QRect 桌面(const 截图环境 &e)
-{
-    if (platform::Canvas *frozen = e.全屏.画板_全屏画板)
-        return frozen->pixelGeometry();
-    return QRect(QPoint(0, 0), e.屏幕.size());
-}
-
-double 缩放(const 截图环境 &e)
-{
-    return e.截屏.窗口_截屏 ? e.截屏.窗口_截屏->pixelScale() : 1.0;
-}
-
-// The monitors in the capture windows' coordinates, counted from the
-// desktop's corner as the selection is.
-std::vector<QRect> 窗口中的监视器(const 截图环境 &e)
-{
-    std::vector<QRect> all = e.屏幕.monitors();
-    const QPoint corner = e.屏幕.desktop().topLeft();
-    for (QRect &m : all)
-        m.translate(-corner);
-    return all;
-}
-
-bool 有选区(const 截图环境 &e)
-{
-    return e.值.已截取 && e.截屏.画板_截屏 && e.截屏.画板_截屏->isVisible();
-}
-
 void 更新放大镜(截图环境 &e, bool 显示)
 {
     platform::Canvas *m = e.截屏.画板_放大镜;
@@ -64,9 +35,9 @@ void 更新放大镜(截图环境 &e, bool 显示)
     // Read from the frozen picture, never from the screen: a few thousand
     // pixels per move, whatever the desktop's size.
     QImage 图 = 放大镜图(frozen->content(), 指针, e.屏幕.desktop().topLeft());
-    QRect 区域 = 指针所在监视器(窗口中的监视器(e), 指针).intersected(桌面(e));
+    QRect 区域 = 指针所在监视器(窗口中的监视器(e), 指针).intersected(冻结桌面(e));
     if (区域.isEmpty())
-        区域 = 桌面(e);
+        区域 = 冻结桌面(e);
     m->setPixelGeometry(QRect(放大镜位置(指针, 图.size(), 区域), 图.size()));
     m->drawPicture(图, 0, 0);
     m->show();
@@ -89,16 +60,16 @@ void 更新尺寸(截图环境 &e, bool 显示)
     }
     // The label lives in logical units; its place is worked out in device
     // pixels like everything else on the dimmed screen.
-    const double s = 缩放(e);
+    const double s = 截屏缩放(e);
     const QSize 设备大小(int(std::ceil(label->width() * s)), int(std::ceil(label->height() * s)));
-    const QPoint at = 尺寸标签位置(选区, 设备大小, 桌面(e), 手柄边长(s) / 2 + 2);
+    const QPoint at = 尺寸标签位置(选区, 设备大小, 冻结桌面(e), 手柄边长(s) / 2 + 2);
     label->move(int(std::floor(at.x() / s)), int(std::floor(at.y() / s)));
     label->show();
 }
 
 void 更新手柄(截图环境 &e, bool 显示)
 {
-    const int 边长 = 手柄边长(缩放(e));
+    const int 边长 = 手柄边长(截屏缩放(e));
     const QRect 选区 = 显示 ? e.截屏.画板_截屏->pixelGeometry() : QRect();
     const auto 位置 = 手柄矩形(选区, 边长);
     for (size_t i = 0; i < e.截屏.手柄.size(); ++i) {
@@ -126,8 +97,12 @@ void 更新光标(截图环境 &e)
     if (e.调整)
         部位 = e.调整->部位();
     else if (有选区(e))
-        部位 = 选区命中(e.截屏.画板_截屏->pixelGeometry(), 窗口中的指针(e), 手柄边长(缩放(e)));
-    const Qt::CursorShape shape = 部位光标(部位);
+        部位 = 选区命中(e.截屏.画板_截屏->pixelGeometry(), 窗口中的指针(e), 手柄边长(截屏缩放(e)));
+    Qt::CursorShape shape = 部位光标(部位);
+    // Inside the selection a tool in hand draws instead of moving it.
+    if (部位 == 选区部位::内部 && e.标注.工具)
+        shape = *e.标注.工具 == 选择工具 ? Qt::ArrowCursor
+              : *e.标注.工具 == int(marks::Kind::Text) ? Qt::IBeamCursor : Qt::CrossCursor;
     if (w->cursor().shape() != shape)
         w->setCursor(shape);
 }
@@ -136,7 +111,7 @@ void 应用调整(截图环境 &e)
 {
     if (!e.调整 || !e.截屏.画板_截屏)
         return;
-    const QRect 新 = e.调整->到(窗口中的指针(e), 桌面(e));
+    const QRect 新 = e.调整->到(窗口中的指针(e), 冻结桌面(e));
     if (新 == e.截屏.画板_截屏->pixelGeometry())
         return;
     e.截屏.画板_截屏->setPixelGeometry(新);
@@ -147,7 +122,7 @@ void 应用调整(截图环境 &e)
 // The pointer one step further, kept on the frozen desktop.
 void 移动指针(截图环境 &e, QPoint 步)
 {
-    const QRect d = 桌面(e);
+    const QRect d = 冻结桌面(e);
     const QPoint p = 窗口中的指针(e) + 步;
     e.屏幕.movePointer(QPoint(qBound(d.left(), p.x(), d.right()), qBound(d.top(), p.y(), d.bottom()))
                       + e.屏幕.desktop().topLeft());
@@ -165,6 +140,32 @@ void 复制指针颜色(截图环境 &e)
 
 } // namespace
 
+QRect 冻结桌面(const 截图环境 &e)
+{
+    if (platform::Canvas *frozen = e.全屏.画板_全屏画板)
+        return frozen->pixelGeometry();
+    return QRect(QPoint(0, 0), e.屏幕.size());
+}
+
+double 截屏缩放(const 截图环境 &e)
+{
+    return e.截屏.窗口_截屏 ? e.截屏.窗口_截屏->pixelScale() : 1.0;
+}
+
+std::vector<QRect> 窗口中的监视器(const 截图环境 &e)
+{
+    std::vector<QRect> all = e.屏幕.monitors();
+    const QPoint corner = e.屏幕.desktop().topLeft();
+    for (QRect &m : all)
+        m.translate(-corner);
+    return all;
+}
+
+bool 有选区(const 截图环境 &e)
+{
+    return e.值.已截取 && e.截屏.画板_截屏 && e.截屏.画板_截屏->isVisible();
+}
+
 void 更新叠加层(截图环境 &e)
 {
     if (!e.截屏.窗口_截屏 || !e.截屏.画板_截屏 || !e.截屏.窗口_截屏->isVisible())
@@ -174,16 +175,18 @@ void 更新叠加层(截图环境 &e)
     更新放大镜(e, !e.值.拖动中 && !e.值.已截取 && !e.调整);
     更新尺寸(e, 选中 || 拖动);
     更新手柄(e, 选中);
+    // Hidden while the selection is dragged, moved or resized.
+    更新工具栏(e, 选中 && !e.调整);
     更新光标(e);
 }
 
 void 选区左键按下(截图环境 &e, std::optional<QPoint> 位置)
 {
-    if (!有选区(e) || e.调整)
+    if (!有选区(e) || e.调整 || 标注左键按下(e))
         return;
     const QPoint 指针 = 位置.value_or(窗口中的指针(e));
     const QRect 选区 = e.截屏.画板_截屏->pixelGeometry();
-    const 选区部位 部位 = 选区命中(选区, 指针, 手柄边长(缩放(e)));
+    const 选区部位 部位 = 选区命中(选区, 指针, 手柄边长(截屏缩放(e)));
     if (部位 == 选区部位::无)
         return;
     e.调整.emplace(部位, 指针, 选区);
@@ -213,7 +216,8 @@ bool 窗口_截屏调整放开(截图环境 &e)
     e.调整.reset();
     if (platform::Window *w = e.截屏.窗口_截屏)
         w->releaseMouse();
-    更新光标(e);
+    // The bar comes back beside the selection where it now stands.
+    更新叠加层(e);
     return true;
 }
 
@@ -230,7 +234,7 @@ void 设置选区(截图环境 &e, const QRect &选区)
     platform::Canvas *c = e.截屏.画板_截屏;
     if (!c)
         return;
-    c->setPixelGeometry(移入桌面(选区, 桌面(e)));
+    c->setPixelGeometry(移入桌面(选区, 冻结桌面(e)));
     c->show();
     e.值.拖动中 = false;
     e.值.已截取 = true;
@@ -240,8 +244,17 @@ void 设置选区(截图环境 &e, const QRect &选区)
 
 bool 窗口_截屏按键(截图环境 &e, int 键, Qt::KeyboardModifiers 修饰)
 {
+    // Typing goes to the text being typed, Esc and the mark-up keys to the
+    // marks, before any key of the selection's.
+    if (e.标注.文字框 || 标注按键(e, 键, 修饰))
+        return e.标注.文字框 ? 标注按键(e, 键, 修饰) : true;
     const Qt::KeyboardModifiers m = 修饰 & ~Qt::KeypadModifier;
     const bool 闲 = !e.值.拖动中 && !e.调整;
+    if (键 == Qt::Key_S && m == Qt::ControlModifier) {
+        if (闲 && 有选区(e))
+            画板_截屏双击(e);
+        return true;
+    }
     // Ctrl+C among the window's own keys rather than as a shortcut: a
     // window shown on several monitors gets its keys from its pieces, where
     // the shortcuts of the window itself do not apply.
@@ -255,7 +268,7 @@ bool 窗口_截屏按键(截图环境 &e, int 键, Qt::KeyboardModifiers 修饰)
     }
     if (键 == Qt::Key_A && m == Qt::ControlModifier) {
         if (闲)
-            设置选区(e, 全选(e.截屏.画板_截屏->pixelGeometry(), 有选区(e), 窗口中的监视器(e), 窗口中的指针(e), 桌面(e)));
+            设置选区(e, 全选(e.截屏.画板_截屏->pixelGeometry(), 有选区(e), 窗口中的监视器(e), 窗口中的指针(e), 冻结桌面(e)));
         return true;
     }
     if (键 == Qt::Key_T && m == Qt::ControlModifier) {
@@ -264,7 +277,7 @@ bool 窗口_截屏按键(截图环境 &e, int 键, Qt::KeyboardModifiers 修饰)
         return true;
     }
     if (有选区(e)) {
-        if (const auto 新 = 按键调整选区(e.截屏.画板_截屏->pixelGeometry(), 键, m, 桌面(e))) {
+        if (const auto 新 = 按键调整选区(e.截屏.画板_截屏->pixelGeometry(), 键, m, 冻结桌面(e))) {
             if (闲)
                 设置选区(e, *新);
             return true;

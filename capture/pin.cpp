@@ -6,8 +6,6 @@
 #include "platform/dialogs.h"
 #include "platform/pinned_picture.h"
 
-#include <QBuffer>
-#include <QImageWriter>
 #include <QMenu>
 #include <QShortcut>
 
@@ -15,15 +13,6 @@
 
 namespace qorv {
 namespace {
-
-QByteArray 位图(const QImage &图)
-{
-    QByteArray bytes;
-    QBuffer out(&bytes);
-    out.open(QIODevice::WriteOnly);
-    // 24 bits per pixel, as the capture saves its BMP files.
-    return QImageWriter(&out, "bmp").write(图.convertToFormat(QImage::Format_RGB888)) ? bytes : QByteArray();
-}
 
 void 复制钉图(截图环境 &e, const platform::PinnedPicture &pin)
 {
@@ -34,7 +23,7 @@ void 复制钉图(截图环境 &e, const platform::PinnedPicture &pin)
 void 另存钉图(截图环境 &e, platform::PinnedPicture *pin, platform::FileDialog &dialog)
 {
     const QImage 图 = pin->picture();
-    保存图片(e, pin, dialog, 图, [&] { return 位图(图); },
+    保存图片(e, pin, dialog, 图, [&] { return 位图文件(图); },
              [&] { e.消息框.show(pin, QString::fromUtf8("图片保存成功！")); });
 }
 

@@ -11,16 +11,12 @@
 #include "platform/window.h"
 #include "shared/values.h"
 
+#include <QBuffer>
 #include <QFileInfo>
+#include <QImageWriter>
 
 namespace qorv {
 namespace {
-
-// The selection's frozen pixels, one per device pixel.
-QImage 选区图(const platform::Canvas &selection)
-{
-    return selection.content().copy(QRect(QPoint(0, 0), selection.pixelGeometry().size()));
-}
 
 // The file's bytes in the format its name asks for: PNG or JPEG by their
 // extensions, BMP for every other name (the dialog gives a bare name ".bmp").
@@ -53,6 +49,16 @@ void 结束截图(截图环境 &e)
 
 } // namespace
 
+QByteArray 位图文件(const QImage &图)
+{
+    if (图.isNull())
+        return {};
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly);
+    return QImageWriter(&out, "bmp").write(图.convertToFormat(QImage::Format_RGB888)) ? bytes : QByteArray();
+}
+
 bool 保存图片(截图环境 &e, QWidget *parent, platform::FileDialog &dialog, const QImage &图,
               const std::function<QByteArray()> &bmp, const std::function<void()> &写好后)
 {
@@ -81,16 +87,15 @@ void 画板_截屏双击(截图环境 &e)
 {
     if (!e.值.已截取)
         return;
-    QPointer<platform::Canvas> selection = e.截屏.画板_截屏;
     // The double-click's first press may have started a move of the
     // selection; the dialog needs the pointer free.
     窗口_截屏调整放开(e);
-    if (!selection)
+    if (!e.截屏.画板_截屏)
         return;
-    const QSize size = selection->pixelGeometry().size();
+    // What the screen shows, with the marks rendered into it.
+    const QImage 图 = 标注后的选区(e);
     保存图片(
-        e, e.截屏.窗口_截屏, *e.截屏.通用对话框_保存图片, 选区图(*selection),
-        [&] { return selection ? selection->toBmp(size.width(), size.height()) : QByteArray(); },
+        e, e.截屏.窗口_截屏, *e.截屏.通用对话框_保存图片, 图, [&] { return 位图文件(图); },
         [&] {
             e.消息框.show(e.截屏.窗口_截屏, QString::fromUtf8("图片截取成功！"));
             // The file stays open and locked until the teardown has run.
@@ -103,7 +108,7 @@ void 窗口_截屏复制(截图环境 &e)
     platform::Canvas *selection = e.截屏.画板_截屏;
     if (!e.值.已截取 || !selection || !e.剪贴板)
         return;
-    e.剪贴板->setImage(选区图(*selection));
+    e.剪贴板->setImage(标注后的选区(e));
     结束截图(e);
 }
 
@@ -112,7 +117,7 @@ void 窗口_截屏钉住(截图环境 &e)
     platform::Canvas *selection = e.截屏.画板_截屏;
     if (!e.值.已截取 || !selection)
         return;
-    const QImage 图 = 选区图(*selection);
+    const QImage 图 = 标注后的选区(e);
     // On the screen where it lay: the selection counts from the desktop's
     // corner.
     const QRect 位置 = selection->pixelGeometry().translated(e.屏幕.desktop().topLeft());

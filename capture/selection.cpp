@@ -63,6 +63,8 @@ void 窗口_截屏左键按下(截图环境 &e, QPoint pos)
 
 void 窗口_截屏鼠标移动(截图环境 &e)
 {
+    if (标注移动(e))
+        return;
     if (e.调整) {
         窗口_截屏调整移动(e);
         return;
@@ -92,9 +94,9 @@ void 窗口_截屏鼠标移动(截图环境 &e)
 
 void 窗口_截屏左键放开(截图环境 &e, QPoint pos)
 {
-    // A move or resize of a made selection ends quietly: the instructions
-    // were given when it was first made.
-    if (窗口_截屏调整放开(e))
+    // A mark drawn, or a move or resize of a made selection, ends quietly:
+    // the instructions were given when the selection was first made.
+    if (标注放开(e) || 窗口_截屏调整放开(e))
         return;
     // The selection ends where the button came up, as a move there would
     // leave it. In order, the last move was there already; but on a busy
@@ -136,6 +138,9 @@ void 刷新选区(截图环境 &e)
         return;
     // From the frozen content, never from the screen, which the overlay dims.
     frozen->copyTo(*selection, selection->pixelGeometry());
+    // The marks lie over it; those outside the selection are clipped, not lost.
+    if (!e.标注.板.marks.empty())
+        画标注(e);
 }
 
 } // namespace qorv

@@ -14,6 +14,7 @@
 #include "app/layout.h"
 #include "app/services.h"
 #include "app/startup.h"
+#include "platform/canvas.h"
 #include "platform/screen.h"
 #include "platform/skin.h"
 #include "platform/window.h"
@@ -22,10 +23,12 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -161,11 +164,71 @@ void send(QWidget *w, QEvent::Type type, Qt::MouseButton b, Qt::MouseButtons hel
     QCoreApplication::sendEvent(w, &ev);
 }
 
+void key(platform::Window *o, int k, Qt::KeyboardModifiers m = Qt::NoModifier)
+{
+    QKeyEvent press(QEvent::KeyPress, k, m);
+    QCoreApplication::sendEvent(o->windowHandle(), &press);
+}
+
+// A drag with the tool in hand on the selection canvas `c`: the press and the
+// release go to the canvas, the moves to the window, as the server sends
+// them; each move handled and painted, timed into `out` when given.
+void drawMark(platform::Window *o, platform::Canvas *c, BenchScreen &screen, QPoint from,
+              const std::vector<QPoint> &through, std::vector<double> *out = nullptr)
+{
+    screen.pointerAt = from;
+    send(c, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, from - c->pixelGeometry().topLeft());
+    for (QPoint p : through) {
+        screen.pointerAt = p;
+        QElapsedTimer t;
+        t.start();
+        send(o, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, p);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (out)
+            out->push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    send(c, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, screen.pointerAt - c->pixelGeometry().topLeft());
+}
+
+struct Markup {
+    std::vector<double> arrowMs, mosaicMs, blurMs;
+};
+
+// On the whole screen selected (Ctrl+A), 50 arrows and rectangles placed;
+// then the moves of one more arrow, and of a mosaic and a blur spanning
+// 1000x1000 pixels, each move handled and repainted.
+Markup markup(platform::Window *o, BenchScreen &screen, int moves)
+{
+    Markup out;
+    auto *c = o->findChild<platform::Canvas *>(QString::fromUtf8("画板_截屏"));
+    key(o, Qt::Key_A, Qt::ControlModifier);
+    const QSize s = screen.size();
+    for (int i = 0; i < 50; ++i) {
+        key(o, i % 2 ? Qt::Key_R : Qt::Key_A);
+        const QPoint at(40 + (i * 71) % (s.width() - 300), 40 + (i * 53) % (s.height() - 300));
+        drawMark(o, c, screen, at, {at + QPoint(120, 60), at + QPoint(240, 180)});
+    }
+    key(o, Qt::Key_A);
+    std::vector<QPoint> hand;
+    for (int i = 0; i < moves; ++i)
+        hand.push_back(QPoint(s.width() / 2 + (i * 7) % 400, s.height() / 2 + (i * 3) % 200));
+    drawMark(o, c, screen, {s.width() / 3, s.height() / 3}, hand, &out.arrowMs);
+    std::vector<QPoint> corner;
+    for (int i = 0; i < moves / 4; ++i)
+        corner.push_back(QPoint(1200 - i % 2, 1100 - i % 2));
+    key(o, Qt::Key_X);
+    drawMark(o, c, screen, {200, 100}, corner, &out.mosaicMs);
+    key(o, Qt::Key_B);
+    drawMark(o, c, screen, {200, 100}, corner, &out.blurMs);
+    return out;
+}
+
 struct Capture {
     double mappedMs = -1;
     double paintedMs = -1;
     std::vector<double> moveMs;
     std::vector<double> magnifierMs;
+    Markup marks;
 };
 
 // The magnifier's frames: pointer moves with no button held, each handled
@@ -187,7 +250,7 @@ void magnifierFrames(platform::Window *o, BenchScreen &screen, int frames, std::
 
 // One capture: click, wait for the overlay, optionally drag over the whole
 // screen, then Esc.
-Capture capture(主界面 &ui, MapWatch &watch, BenchScreen &screen, int moves, int frames = 0)
+Capture capture(主界面 &ui, MapWatch &watch, BenchScreen &screen, int moves, int frames = 0, int markMoves = 0)
 {
     Capture out;
     watch.forget();
@@ -241,6 +304,8 @@ Capture capture(主界面 &ui, MapWatch &watch, BenchScreen &screen, int moves, 
             }
             send(o, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, screen.pointerAt);
         }
+        if (markMoves > 0)
+            out.marks = markup(o, screen, markMoves);
         o->close();
     });
     poll.start();
@@ -311,6 +376,9 @@ int main(int argc, char **argv)
     const double move = median(dragged.moveMs);
     const Capture magnified = capture(ui, watch, benchScreen, 0, moves);
     const double magnifier = median(magnified.magnifierMs);
+    const Capture marked = capture(ui, watch, benchScreen, 0, 0, moves);
+    const double arrow = median(marked.marks.arrowMs), mosaic = median(marked.marks.mosaicMs),
+                 blur = median(marked.marks.blurMs);
 
     capture(ui, watch, benchScreen, 20);
     const long rss1 = residentKiB();
@@ -332,13 +400,15 @@ int main(int argc, char **argv)
                 median(mapped), median(painted), mapped.size(), unseen);
     std::printf("  one pointer move, whole screen:   median %.2f ms over %d moves\n", move, moves);
     std::printf("  one magnifier frame before press: median %.3f ms over %d moves\n", magnifier, moves);
+    std::printf("  drawing an arrow over 50 marks:  median %.2f ms a move (handled and repainted)\n", arrow);
+    std::printf("  a mosaic / blur of 1000x1000:    median %.2f / %.2f ms a move\n", mosaic, blur);
     std::printf("  resident memory: %ld KiB after 1 capture, %ld KiB after %d, growth %+ld KiB;"
                 " %ld KiB after 31 s idle\n", rss1, rssN, memoryCaptures, rssN - rss1, rssIdle);
     std::printf("  snapshot baseline: X server read %.1f ms, QScreen::grabWindow %.1f ms (%.2fx)\n", ours,
                 plainQt, ours > 0 ? plainQt / ours : 0.0);
     std::printf("RESULT %dx%d mapped_ms=%.2f painted_ms=%.2f move_ms=%.3f magnifier_ms=%.3f rss1_kib=%ld rssN_kib=%ld idle_kib=%ld grab_ms=%.2f "
-                "qt_grab_ms=%.2f\n",
-                size.width(), size.height(), median(mapped), median(painted), move, magnifier, rss1, rssN, rssIdle, ours, plainQt);
+                "qt_grab_ms=%.2f arrow_ms=%.3f mosaic_ms=%.3f blur_ms=%.3f\n",
+                size.width(), size.height(), median(mapped), median(painted), move, magnifier, rss1, rssN, rssIdle, ours, plainQt, arrow, mosaic, blur);
     delete ui.窗口_主界面;
     return 0;
 }

@@ -46,6 +46,12 @@ def main():
     if 'magnifier_ms' in uhd:
         print('  4K magnifier frame %.3f ms (goal <= 1 ms: %s)'
               % (uhd['magnifier_ms'], 'met' if uhd['magnifier_ms'] <= 1 else 'missed'))
+    if 'arrow_ms' in uhd:
+        print('  4K drawing an arrow over 50 marks %.2f ms a move (goal <= 4 ms: %s)'
+              % (uhd['arrow_ms'], 'met' if uhd['arrow_ms'] <= 4 else 'missed'))
+        for what in ('mosaic', 'blur'):
+            print('  4K %s of 1000x1000 %.2f ms a move (goal <= 30 ms: %s)'
+                  % (what, uhd[what + '_ms'], 'met' if uhd[what + '_ms'] <= 30 else 'missed'))
     for size, r in results.items():
         print('  %dx%d first paint of the overlay %.1f ms after the click' % (size[0], size[1], r['painted_ms']))
     for size, r in results.items():

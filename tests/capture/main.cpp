@@ -5,6 +5,7 @@
 int runFlowTests(int argc, char **argv);
 int runSaveTests(int argc, char **argv);
 int runOverlayTests(int argc, char **argv);
+int runMarkupTests(int argc, char **argv);
 
 int main(int argc, char **argv)
 {
@@ -13,5 +14,6 @@ int main(int argc, char **argv)
     int failed = runFlowTests(argc, argv);
     failed += runSaveTests(argc, argv);
     failed += runOverlayTests(argc, argv);
+    failed += runMarkupTests(argc, argv);
     return failed;
 }

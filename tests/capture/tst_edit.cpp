@@ -1,6 +1,7 @@
 // Correcting a selection and what the dimmed screen draws, as pure logic on
 // device-pixel rectangles and a frozen picture: handles, drags, keys, Ctrl+A,
 // the magnifier's picture and the places of the magnifier and the readout.
+#include "capture/markup_toolbar.h"
 #include "capture/overlay_drawing.h"
 #include "capture/selection_edit.h"
 #include "picker/magnifier_maths.h"
@@ -15,6 +16,7 @@ using namespace qorv;
 Q_DECLARE_METATYPE(选区部位)
 Q_DECLARE_METATYPE(std::optional<QRect>)
 Q_DECLARE_METATYPE(std::optional<QPoint>)
+Q_DECLARE_METATYPE(std::vector<QRect>)
 
 namespace {
 
@@ -38,6 +40,8 @@ private slots:
     void pointerKeys();
     void selectAll_data();
     void selectAll();
+    void toolbarPlace_data();
+    void toolbarPlace();
     void readoutPlace_data();
     void readoutPlace();
     void magnifierPlace_data();
@@ -307,6 +311,35 @@ void CaptureEditTest::cursorShapes()
     QCOMPARE(手柄边长(1.0), 7);
     QCOMPARE(手柄边长(2.0), 15);
     QCOMPARE(手柄边长(1.25), 9);
+}
+
+void CaptureEditTest::toolbarPlace_data()
+{
+    QTest::addColumn<QRect>("selection");
+    QTest::addColumn<std::vector<QRect>>("monitors");
+    QTest::addColumn<QRect>("expected");
+    const QSize bar(300, 40);
+    const std::vector<QRect> one{{0, 0, 1000, 800}};
+    const std::vector<QRect> two{{0, 0, 1000, 800}, {1000, 0, 800, 600}};
+    QTest::newRow("below, right edges together") << QRect(400, 100, 400, 300) << one << QRect(QPoint(500, 404), bar);
+    QTest::newRow("narrow selection near the left: kept on the monitor")
+        << QRect(10, 100, 50, 50) << one << QRect(QPoint(0, 154), bar);
+    QTest::newRow("no room below: above") << QRect(400, 700, 400, 80) << one << QRect(QPoint(500, 656), bar);
+    QTest::newRow("no room either side: inside the bottom edge")
+        << QRect(0, 0, 1000, 800) << one << QRect(QPoint(700, 756), bar);
+    QTest::newRow("across two monitors: on the one with more of it")
+        << QRect(900, 100, 400, 100) << two << QRect(QPoint(1000, 204), bar);
+    QTest::newRow("mostly on the first") << QRect(600, 100, 450, 100) << two << QRect(QPoint(700, 204), bar);
+    QTest::newRow("second monitor shorter: above there")
+        << QRect(1100, 500, 400, 80) << two << QRect(QPoint(1200, 456), bar);
+}
+
+void CaptureEditTest::toolbarPlace()
+{
+    QFETCH(QRect, selection);
+    QFETCH(std::vector<QRect>, monitors);
+    QFETCH(QRect, expected);
+    QCOMPARE(工具栏位置(selection, QSize(300, 40), monitors, QRect(0, 0, 1800, 800)), expected);
 }
 
 QTEST_MAIN(CaptureEditTest)

@@ -97,13 +97,14 @@ int faults(Rig &r, PieceWindow *p, const QRect &selection, const QRegion &skip)
     return bad;
 }
 
-// Where the overlay's magnifier and size readout lie, from the desktop's
+// Where the overlay's magnifier, size readout and mark-up bar lie, from the desktop's
 // corner, a pixel wider: drawn over the dimmed screen, not part of it.
 QRegion readouts(Rig &r)
 {
     QRegion out;
     const qreal m = r.overlay()->pixelScale();
-    for (const char *name : {"画板_放大镜", "标签_尺寸"}) {
+    // (and the mark-up bar beside a made selection)
+    for (const char *name : {"画板_放大镜", "标签_尺寸", "工具栏_标注"}) {
         auto *w = r.overlay()->findChild<QWidget *>(QString::fromUtf8(name));
         if (w && w->isVisible())
             out += QRectF(QPointF(w->pos()) * m, QSizeF(w->size()) * m).toAlignedRect().adjusted(-1, -1, 1, 1);

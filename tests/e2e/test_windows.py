@@ -10,7 +10,7 @@ import unittest
 
 from PIL import Image
 
-from harness import ARTIFACTS, wait_for
+from harness import ARTIFACTS, REPO, wait_for
 from test_capture import PATTERN, bmp_header, dimmed, expected_screen
 from test_picker import BACKGROUND as PICK_BACKGROUND, RECTS as PICK_RECTS, magnifier_faults
 from wine import WineDesktop, windows_path
@@ -343,6 +343,63 @@ class WindowsCaptureTest(unittest.TestCase):
             d.send_key(app.main_window, 'Escape')
             self.assertEqual(app.wait_exit(15), 0)
 
+    def selection_made(self, d, start, end):
+        """The program over PATTERN, a capture with the selection dragged and
+        its message dismissed."""
+        d.colour_window(PATTERN, background=(64, 64, 64))
+        app = d.start_windows_program()
+        self.start_capture(d, app)
+        known = set(d.find_windows())
+        self.select(d, start, end)
+        dismiss(d, new_window(d, known))
+        return app
+
+    def test_rectangle_and_text_marked_then_saved(self):
+        with WineDesktop() as d:
+            app = self.selection_made(d, (100, 100), (400, 300))
+            capture = d.active_window()
+            d.send_key(capture, 'r')
+            before = d.pixel(160, 120)
+            self.select(d, (120, 120), (200, 180))
+            wait_for(lambda: d.pixel(160, 120) != before, 10, what='rectangle drawn')
+            d.send_key(capture, 't')
+            d.click(230, 150)
+            # The editor's dashed frame is the sign that it takes the typing.
+            wait_for(lambda: (0x1e, 0x6f, 0xd9) in d.screenshot().crop((220, 140, 280, 160)).getdata(), 10,
+                     what='the text editor')
+            d.type_text('Hi')
+            d.send_key(capture, 'ctrl+Return')
+            d.screenshot('windows-markup.png')
+            known = set(d.find_windows())
+            d.send_key(capture, 'ctrl+s')
+            dialog = d.wait_window('请选择图片保存位置')
+            path = os.path.join(d.tmp, 'marked.png')
+            known = set(d.find_windows())
+            answer(d, dialog, windows_path(path))
+            dismiss(d, new_window(d, known), 'windows-markup-saved.png')
+            wait_for(lambda: d.is_viewable(app.main_window), 10, what='main window back')
+            frozen = os.path.join(d.tmp, 'frozen.png')
+            expected_screen(d.width, d.height).save(frozen)
+            spec = os.path.join(d.tmp, 'marks.txt')
+            with open(spec, 'w') as f:
+                f.write('rectangle colour=0 width=1 filled=0 font=1 scale=1 from=120,120 to=200,180\n')
+            want_path = os.path.join(d.tmp, 'want.png')
+            render = os.environ.get('QORVINEL_RENDER_MARKS', os.path.join(REPO, 'build', 'tests', 'capture', 'render_marks'))
+            subprocess.run([render, frozen, '100,100,300,200', spec, want_path], check=True,
+                           env={**os.environ, 'QT_QPA_PLATFORM': 'offscreen'}, timeout=60)
+            got = Image.open(path).convert('RGB')
+            want = Image.open(want_path).convert('RGB')
+            # Windows draws the text with its own fonts: the rectangle and
+            # the untouched pixels exact, the text's box different.
+            text_box = (125, 45, 200, 90)
+            faults = [(x, y) for y in range(200) for x in range(300)
+                      if not (text_box[0] <= x < text_box[2] and text_box[1] <= y < text_box[3])
+                      and got.getpixel((x, y)) != want.getpixel((x, y))]
+            self.assertEqual(faults[:10], [], '%d pixels differ' % len(faults))
+            self.assertNotEqual(list(got.crop(text_box).getdata()), list(want.crop(text_box).getdata()))
+            d.send_key(app.main_window, 'Escape')
+            self.assertEqual(app.wait_exit(15), 0)
+
     def test_file_held_without_sharing_is_not_overwritten(self):
         with WineDesktop() as d:
             path = os.path.join(d.tmp, 'held.bmp')
@@ -350,12 +407,7 @@ class WindowsCaptureTest(unittest.TestCase):
                 f.write(b'an older picture' * 64)
             holder = HeldFile(d, path)
             try:
-                d.colour_window(PATTERN, background=(64, 64, 64))
-                app = d.start_windows_program()
-                self.start_capture(d, app)
-                known = set(d.find_windows())
-                self.select(d, (100, 100), (150, 130))
-                dismiss(d, new_window(d, known))
+                app = self.selection_made(d, (100, 100), (150, 130))
                 d.click(125, 115, repeat=2)
                 dialog = d.wait_window('请选择图片保存位置')
                 known = set(d.find_windows())
