@@ -7,7 +7,6 @@
 #include "capture/mark_shapes.h"
 
 #include <QFontMetrics>
-#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -85,7 +84,7 @@ void drawStep(QPainter &p, const Mark &m, int number)
     p.setPen(Qt::NoPen);
     p.setBrush(m.style.colour);
     p.drawEllipse(centre, r, r);
-    QFont font = QGuiApplication::font();
+    QFont font = textFont(m);
     font.setBold(true);
     // Two digits still fit across the circle.
     font.setPixelSize(std::max(1, int(r * (number < 10 ? 1.2 : 0.95))));

@@ -4,7 +4,6 @@
 
 #include <QFontDatabase>
 #include <QFontMetrics>
-#include <QGuiApplication>
 #include <QLineF>
 
 #include <algorithm>
@@ -113,9 +112,13 @@ double blurRadius(const Mark &m) { return std::max(8.0, 6.0 * m.style.width * m.
 QFont textFont(const Mark &m)
 {
     static const bool hasChineseFont = QFontDatabase::hasFamily(QStringLiteral("WenQuanYi Micro Hei"));
-    QFont font = QGuiApplication::font();
-    if (hasChineseFont)
-        font.setFamily(QStringLiteral("WenQuanYi Micro Hei"));
+    // A font of its own rather than the application's, which a skin or the
+    // desktop may change: a mark is drawn alike by every program that
+    // renders it, on the screen and in the file.
+    QFont font = hasChineseFont ? QFont(QStringLiteral("WenQuanYi Micro Hei")) : QFont();
+    // Qt hints glyphs at 100% and not on a scaled screen: a mark's text would
+    // come out otherwise in a program that renders it at another scale.
+    font.setHintingPreference(QFont::PreferNoHinting);
     font.setPixelSize(std::max(1, devicePixels(m, m.style.fontSize)));
     return font;
 }

@@ -21,7 +21,8 @@ enum class Kind { Rectangle, Ellipse, Arrow, Line, Pen, Marker, Text, Step, Mosa
 // `scale` (device pixels per logical unit of the monitor it was drawn on)
 // turns them into device pixels, so that a mark looks alike at 100% and 200%.
 struct Style {
-    QColor colour{255, 0, 0};
+    // Red, the first of the colours offered below.
+    QColor colour{0xE0, 0x20, 0x20};
     // One of `widths` below: the stroke of shapes, lines, arrows and the pen;
     // the marker's stroke is a few times broader, the mosaic's blocks and the
     // blur's radius grow with it.

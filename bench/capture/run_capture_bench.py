@@ -4,7 +4,9 @@ end-to-end harness), one at 1920x1080 and one at 3840x2160, in one run, and
 prints its figures for each next to the goals: click to dimmed overlay
 mapped at most 150 ms at 4K (the 100 ms wait included), one pointer move at
 most 4 ms at 1080p, one frame of the magnifier before the press at most 1 ms
-at 4K, and no more than 2 MiB of growth from 1 to 50 captures. Give an older
+at 4K, a pointer move while an arrow is drawn over 50 marks at most 4 ms and
+one while a 1000x1000 mosaic or blur is drawn at most 30 ms at 4K, and no
+more than 2 MiB of growth from 1 to 50 captures. Give an older
 build's bench_capture to compare the overlay's first paint (a build from
 before the magnifier prints no magnifier figure).
 

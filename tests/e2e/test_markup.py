@@ -9,7 +9,7 @@ import subprocess
 import tempfile
 import unittest
 
-from PIL import Image
+from PIL import Image, ImageChops
 
 from harness import REPO, Desktop, wait_for
 from test_capture import RELEASED, SAVED, Capture
@@ -58,6 +58,24 @@ class MarkupTest(unittest.TestCase):
         c.dismiss(SAVED)
         c.wait_closed()
 
+    def type_into_editor(self, c, text):
+        """Types `text` a character at a time, each checked in the editor.
+        xdotool types a character the keyboard lacks by mapping it to a spare
+        key first; a client that reads the key before the new mapping loses
+        the character, so one that does not arrive is typed again."""
+        def typed():
+            return [a['text'] for a in c.app.accessibles() if a['description'] == EDITOR][0]
+        for i, ch in enumerate(text):
+            for attempt in range(3):
+                c.d.type_text(ch)
+                try:
+                    wait_for(lambda: typed() == text[:i + 1], 5, what='%r typed' % text[:i + 1])
+                    break
+                except AssertionError:
+                    self.assertEqual(typed(), text[:i], 'the editor holds something else')
+            else:
+                self.fail('%r never arrived' % ch)
+
     def draw(self, c, start, end, probe=None):
         """A drag with the tool in hand; waits until the screen shows it."""
         before = c.d.pixel(*(probe or start))
@@ -105,7 +123,7 @@ class MarkupTest(unittest.TestCase):
             d.click(620, 430)
             wait_for(lambda: any(a['description'] == EDITOR and a['showing'] for a in c.app.accessibles()),
                      10, what='the text editor')
-            d.type_text('Hello 中文')
+            self.type_into_editor(c, 'Hello 中文')
             d.key('ctrl+Return')
             wait_for(lambda: not any(a['description'] == EDITOR and a['showing'] for a in c.app.accessibles()),
                      10, what='the text finished')
@@ -198,8 +216,9 @@ class MarkupTest(unittest.TestCase):
             want_path = os.path.join(self.tmp, 'want.png')
             subprocess.run([render_marks(), frozen, '300,150,600,400', spec, want_path], check=True,
                            env={**os.environ, 'QT_QPA_PLATFORM': 'offscreen'}, timeout=60)
-            self.assertEqual(list(Image.open(path).convert('RGB').getdata()),
-                             list(Image.open(want_path).convert('RGB').getdata()))
+            got, want = Image.open(path).convert('RGB'), Image.open(want_path).convert('RGB')
+            self.assertEqual(got.size, want.size)
+            self.assertIsNone(ImageChops.difference(got, want).getbbox())
 
 
 if __name__ == '__main__':
