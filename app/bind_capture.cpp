@@ -6,10 +6,10 @@
 #include "app/services.h"
 #include "capture/capture.h"
 #include "convert/picture_bytes.h"
-#include "platform/canvas.h"
-#include "platform/tray.h"
-#include "platform/window.h"
 #include "shared/values.h"
+#include "widgets/canvas.h"
+#include "widgets/tray.h"
+#include "widgets/window.h"
 
 #include <QPushButton>
 

@@ -8,8 +8,8 @@
 #include "platform/instance.h"
 #include "platform/screen_choice.h"
 #include "platform/terminal.h"
-#include "platform/window.h"
 #include "shared/values.h"
+#include "widgets/window.h"
 
 #include <QApplication>
 #include <QPointer>

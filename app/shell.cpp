@@ -4,11 +4,11 @@
 #include "app/services.h"
 #include "picker/frozen_pick.h"
 #include "picker/pick_mode.h"
-#include "platform/feedback_label.h"
-#include "platform/skin.h"
 #include "platform/url.h"
-#include "platform/window.h"
 #include "shared/values.h"
+#include "widgets/feedback_label.h"
+#include "widgets/skin.h"
+#include "widgets/window.h"
 
 #include <QEvent>
 #include <QTimer>

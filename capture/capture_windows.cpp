@@ -2,12 +2,12 @@
 // notification-area icon that marks a capture.
 #include "capture/capture.h"
 
-#include "platform/canvas.h"
 #include "platform/memory.h"
 #include "platform/screen.h"
-#include "platform/tray.h"
-#include "platform/window.h"
 #include "shared/values.h"
+#include "widgets/canvas.h"
+#include "widgets/tray.h"
+#include "widgets/window.h"
 
 #include <QFile>
 #include <QTimer>

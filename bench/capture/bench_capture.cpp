@@ -15,9 +15,9 @@
 #include "app/services.h"
 #include "app/startup.h"
 #include "platform/screen.h"
-#include "platform/skin.h"
-#include "platform/window.h"
 #include "shared/values.h"
+#include "widgets/skin.h"
+#include "widgets/window.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

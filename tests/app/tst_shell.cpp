@@ -6,11 +6,11 @@
 #include "app/services.h"
 #include "app/shell.h"
 #include "picker/frozen_pick.h"
-#include "platform/feedback_label.h"
-#include "platform/period_timer.h"
-#include "platform/skin.h"
-#include "platform/window.h"
 #include "shared/values.h"
+#include "widgets/feedback_label.h"
+#include "widgets/period_timer.h"
+#include "widgets/skin.h"
+#include "widgets/window.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "platform/canvas.h"
+#include "widgets/canvas.h"
 
 #include <QBuffer>
 #include <QImageWriter>
@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 
-#include "platform/window.h"
+#include "widgets/window.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "platform/tray.h"
+#include "widgets/tray.h"
 
 #include <QIcon>
 #include <QPixmap>

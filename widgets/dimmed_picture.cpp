@@ -1,4 +1,4 @@
-#include "platform/dimmed_picture.h"
+#include "widgets/dimmed_picture.h"
 
 #include <thread>
 

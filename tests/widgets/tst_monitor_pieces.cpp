@@ -3,7 +3,7 @@
 // piece at its monitor's scale, the screen's device pixels and the whole
 // window at its own scale. Monitors of different scales side by side, left
 // of and above the primary one (negative coordinates), gaps between them.
-#include "platform/monitor_pieces.h"
+#include "widgets/monitor_pieces.h"
 
 #include <QTest>
 

@@ -3,16 +3,16 @@
 // size, at the place it was taken from, above other windows and out of the
 // taskbar. It is dragged anywhere with the left button, zoomed with the wheel
 // (with a short readout of the zoom), and closed with Esc or a double-click.
-#include "platform/window.h"
+#include "widgets/window.h"
 
 #include <QImage>
 #include <QTimer>
 
 class QLabel;
 
-namespace qorv::platform {
+namespace qorv {
 
-class PinnedPicture final : public Window
+class PinnedPicture final : public platform::Window
 {
     Q_OBJECT
 public:
@@ -52,4 +52,4 @@ private:
     QTimer hideReadout_;
 };
 
-} // namespace qorv::platform
+} // namespace qorv

@@ -1,4 +1,4 @@
-#include "platform/busy.h"
+#include "widgets/busy.h"
 
 #include <QApplication>
 #include <QEvent>

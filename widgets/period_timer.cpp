@@ -1,4 +1,4 @@
-#include "platform/period_timer.h"
+#include "widgets/period_timer.h"
 
 namespace qorv::platform {
 

@@ -1,4 +1,4 @@
-#include "platform/window_pieces.h"
+#include "widgets/window_pieces.h"
 
 #include "platform/native_geometry.h"
 

@@ -1,4 +1,4 @@
-#include "platform/pinned_picture.h"
+#include "capture/pinned_picture.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-namespace qorv::platform {
+namespace qorv {
 
 PinnedPicture::PinnedPicture(const QImage &picture, const QRect &deviceArea)
     : picture_(picture)
@@ -111,4 +111,4 @@ void PinnedPicture::contextMenuEvent(QContextMenuEvent *event)
     emit menuRequested(event->globalPos());
 }
 
-} // namespace qorv::platform
+} // namespace qorv

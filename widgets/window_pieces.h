@@ -5,8 +5,8 @@
 // and its events are as ever, but it is never mapped. Each piece paints its
 // monitor's part of the Window's content pixel for pixel and hands the
 // pointer and the keys it receives on to the Window.
-#include "platform/monitor_pieces.h"
-#include "platform/window.h"
+#include "widgets/monitor_pieces.h"
+#include "widgets/window.h"
 
 #include <QCursor>
 #include <QImage>

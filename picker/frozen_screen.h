@@ -4,12 +4,12 @@
 // the monitors are still the live source's.
 #include "platform/screen.h"
 
-namespace qorv::platform {
+namespace qorv {
 
-class FrozenScreen final : public ScreenSource
+class FrozenScreen final : public platform::ScreenSource
 {
 public:
-    FrozenScreen(QImage picture, const ScreenSource &live) : picture_(std::move(picture)), live_(live) {}
+    FrozenScreen(QImage picture, const platform::ScreenSource &live) : picture_(std::move(picture)), live_(live) {}
 
     QSize size() const override { return picture_.size(); }
     QImage grab(const QRect &region) const override
@@ -23,7 +23,7 @@ public:
 
 private:
     QImage picture_;
-    const ScreenSource &live_;
+    const platform::ScreenSource &live_;
 };
 
-} // namespace qorv::platform
+} // namespace qorv

@@ -1,6 +1,7 @@
-#include "platform/dialogs.h"
-#include "platform/window.h"
+#include "widgets/dialogs.h"
+
 #include "platform/window_effects.h"
+#include "widgets/window.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,5 +1,5 @@
-#include "platform/pointer_moves.h"
-#include "platform/window.h"
+#include "widgets/pointer_moves.h"
+#include "widgets/window.h"
 
 #include <QEvent>
 #include <QMouseEvent>

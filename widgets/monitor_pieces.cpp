@@ -1,4 +1,4 @@
-#include "platform/monitor_pieces.h"
+#include "widgets/monitor_pieces.h"
 
 #include <limits>
 

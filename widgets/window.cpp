@@ -1,9 +1,9 @@
-#include "platform/window.h"
+#include "widgets/window.h"
 
-#include "platform/dimmed_picture.h"
 #include "platform/native_geometry.h"
 #include "platform/window_effects.h"
-#include "platform/window_pieces.h"
+#include "widgets/dimmed_picture.h"
+#include "widgets/window_pieces.h"
 
 #include <QApplication>
 #include <QChildEvent>

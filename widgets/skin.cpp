@@ -1,5 +1,5 @@
 // Our skins are Qt style sheets.
-#include "platform/skin.h"
+#include "widgets/skin.h"
 
 #include <QApplication>
 #include <QDir>
