@@ -6,7 +6,7 @@
 #include "app/startup.h"
 #include "convert/command_line.h"
 #include "platform/instance.h"
-#include "platform/screen_choice.h"
+#include "platform/session.h"
 #include "platform/terminal.h"
 #include "shared/values.h"
 #include "widgets/window.h"

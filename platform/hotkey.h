@@ -41,10 +41,10 @@ private:
     std::vector<std::function<void(int)>> refused_;
 };
 
-// The native service of this session; one that refuses every key where the
-// window system has none. On Linux the X grab, or the portal's shortcuts when
-// sessionScreenBackend() (screen_choice.h, decided in x11/screen_choice.cpp)
-// found a Wayland desktop behind XWayland.
+// The hot keys of this session, as the session file chose them (session.h):
+// the X grab, the portal's shortcuts on a Wayland desktop behind XWayland,
+// RegisterHotKey on Windows; one that refuses every key where the window
+// system has none.
 std::unique_ptr<GlobalHotKeys> makeGlobalHotKeys();
 
 } // namespace qorv::platform

@@ -3,7 +3,7 @@
 // sees it, so a press arrives once (Qt's native event filters may see a
 // message aimed at one of Qt's own windows twice: once from the dispatcher's
 // message loop and once more from Qt's window procedure).
-#include "platform/hotkey.h"
+#include "platform/windows/hotkey.h"
 
 #include <QCoreApplication>
 #include <QMap>
@@ -119,7 +119,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<GlobalHotKeys> makeGlobalHotKeys()
+std::unique_ptr<GlobalHotKeys> makeWin32HotKeys()
 {
     return std::make_unique<Win32HotKeys>();
 }

@@ -1,10 +1,7 @@
 // Global hot keys on X11: a passive grab of the key on the root window, taken
 // for every combination of the lock modifiers (Caps Lock, Num Lock) so the key
 // works whatever state they are in, and picked out of Qt's native event stream.
-#include "platform/hotkey.h"
-
-#include "platform/wayland/hotkey.h"
-#include "platform/screen_choice.h"
+#include "platform/x11/hotkey.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
@@ -171,27 +168,14 @@ private:
     int nextId_ = 1;
 };
 
-class NoHotKeys final : public GlobalHotKeys
-{
-public:
-    int registerHotKey(QWidget *, std::function<void()>, Qt::KeyboardModifiers, int) override { return 0; }
-    bool unregisterHotKey(QWidget *, int) override { return false; }
-};
-
 } // namespace
 
-std::unique_ptr<GlobalHotKeys> makeGlobalHotKeys()
+std::unique_ptr<GlobalHotKeys> makeX11HotKeys()
 {
     auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (x11 && x11->display() && x11->connection()) {
-        auto grabs = std::make_unique<XcbHotKeys>(x11->display(), x11->connection());
-        // On a Wayland desktop the X grab sees the key only while one of our
-        // windows has focus: the desktop's own shortcuts, where it has them.
-        if (sessionScreenBackend() == ScreenBackend::Portal)
-            return makePortalHotKeys(std::move(grabs));
-        return grabs;
-    }
-    return std::make_unique<NoHotKeys>();
+    if (x11 && x11->display() && x11->connection())
+        return std::make_unique<XcbHotKeys>(x11->display(), x11->connection());
+    return nullptr;
 }
 
 } // namespace qorv::platform

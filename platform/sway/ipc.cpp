@@ -1,7 +1,7 @@
 // sway's IPC: a Unix socket speaking i3's framing ("i3-ipc", payload length
 // and message type as native 32-bit integers, then the payload), JSON
 // answers.
-#include "platform/x11/sway_ipc.h"
+#include "platform/sway/ipc.h"
 
 #include <QByteArray>
 #include <QJsonArray>
