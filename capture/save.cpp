@@ -3,11 +3,11 @@
 #include "capture/capture.h"
 
 #include "platform/clipboard.h"
-#include "platform/file_probe.h"
 #include "platform/replacing_file.h"
 #include "platform/screen.h"
 #include "shared/values.h"
 #include "widgets/canvas.h"
+#include "widgets/destination_probe.h"
 #include "widgets/dialogs.h"
 #include "widgets/window.h"
 

@@ -2,8 +2,8 @@
 
 #include "convert/controls.h"
 #include "convert/conversion_service.h"
-#include "platform/file_probe.h"
 #include "widgets/busy.h"
+#include "widgets/destination_probe.h"
 #include "widgets/dialogs.h"
 #include "widgets/window.h"
 
