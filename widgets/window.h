@@ -16,6 +16,9 @@ namespace qorv::platform {
 
 class DimmedPicture;
 class WindowPieces;
+class ComeBack;
+class KeyWatch;
+class Activation;
 
 // A window has just been hidden: gives the window system and the programs
 // beneath it `ms` to show what it covered. Timers and repaints run
@@ -138,13 +141,24 @@ protected:
     // Never split across monitors: for windows that move or resize while
     // shown (a pinned picture), and for the pieces themselves.
     void keepWhole() { splittable_ = false; }
-    void keyPressEvent(QKeyEvent *event) override;
+    // Lifecycle and the pointer (window.cpp).
     void closeEvent(QCloseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    // Esc (window_keys.cpp).
+    void keyPressEvent(QKeyEvent *event) override;
+    // The outer size as laid out, kept whenever the frame may have changed
+    // (window_geometry.cpp).
+    void showEvent(QShowEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    // One native window per monitor: what the window and its children paint
+    // goes to the pieces (window_split.cpp).
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // The blend over the backdrop (window_backdrop.cpp).
     void paintEvent(QPaintEvent *event) override;
 
 private:
@@ -156,8 +170,6 @@ private:
     void paintDimmed(QPainter &p, const QRegion &region, QPoint offset);
     void applyFixedOuterSize();
     void updateDimmedBackdrop();
-    void comeBackTo(QPoint deviceTopLeft);
-    void watchKeys();
     void splitAcross(const QRect &area, std::unique_ptr<WindowPieces> pieces);
     void showPieces(bool visible);
     // What a child paints is seen by the window while it is split.
@@ -172,12 +184,11 @@ private:
     bool escCloses_ = false;
     std::function<bool()> escHandler_;
     bool destroying_ = false;
-    bool activateWhenShown_ = false;
-    QPointer<QWidget> activateOther_;
     bool blendsItself_ = false;
-    std::function<bool(int, Qt::KeyboardModifiers)> keyHandler_;
-    std::optional<QPoint> hiddenAt_; // device frame position when last hidden
-    std::optional<QPoint> comeBack_; // where a window shown again goes, once placed
+    // Each a child of the window, made when first needed.
+    KeyWatch *keys_ = nullptr;         // the key handler (window_keys.h)
+    Activation *activation_ = nullptr; // activateWhenShown() (window_activation.h)
+    ComeBack *comeBack_ = nullptr;     // back where it was (window_come_back.h)
     bool splittable_ = true;
     // Shown as one native window per monitor: what its children paint while
     // the window brings its own picture up to date goes to the pieces.
