@@ -7,10 +7,10 @@
 #include "capture/capture.h"
 #include "capture/markup_toolbar.h"
 #include "convert/picture_bytes.h"
-#include "platform/canvas.h"
-#include "platform/tray.h"
-#include "platform/window.h"
 #include "shared/values.h"
+#include "widgets/canvas.h"
+#include "widgets/tray.h"
+#include "widgets/window.h"
 
 #include <QPushButton>
 #include <QWheelEvent>

@@ -5,16 +5,16 @@
 #include "app/services.h"
 #include "picker/colour_forms.h"
 #include "picker/copy_colour.h"
-#include "picker/magnifier_maths.h"
-#include "platform/clipboard.h"
 #include "picker/magnifier.h"
+#include "picker/magnifier_maths.h"
 #include "picker/pick_mode.h"
-#include "platform/feedback_label.h"
-#include "platform/period_timer.h"
-#include "platform/pointer_moves.h"
-#include "platform/canvas.h"
-#include "platform/window.h"
+#include "platform/clipboard.h"
 #include "shared/values.h"
+#include "widgets/canvas.h"
+#include "widgets/feedback_label.h"
+#include "widgets/period_timer.h"
+#include "widgets/pointer_moves.h"
+#include "widgets/window.h"
 
 #include <QKeyEvent>
 #include <QLabel>

@@ -4,7 +4,7 @@
 #include "app/layout.h"
 #include "app/services.h"
 #include "app/shell.h"
-#include "platform/window.h"
+#include "widgets/window.h"
 
 #include <QPushButton>
 

@@ -2,8 +2,8 @@
 
 #include "app/layout.h"
 #include "platform/instance.h"
-#include "platform/window.h"
 #include "platform/window_effects.h"
+#include "widgets/window.h"
 
 #include <QApplication>
 #include <QPushButton>

@@ -1,11 +1,11 @@
 #include "capture/markup_toolbar.h"
 #include "app/layout.h"
 
-#include "platform/canvas.h"
-#include "platform/feedback_label.h"
-#include "platform/period_timer.h"
-#include "platform/tray.h"
-#include "platform/window.h"
+#include "widgets/canvas.h"
+#include "widgets/feedback_label.h"
+#include "widgets/period_timer.h"
+#include "widgets/tray.h"
+#include "widgets/window.h"
 
 #include <QButtonGroup>
 #include <QFont>

@@ -6,10 +6,10 @@
 #include "app/startup.h"
 #include "convert/command_line.h"
 #include "platform/instance.h"
-#include "platform/screen_choice.h"
+#include "platform/session.h"
 #include "platform/terminal.h"
-#include "platform/window.h"
 #include "shared/values.h"
+#include "widgets/window.h"
 
 #include <QApplication>
 #include <QPointer>

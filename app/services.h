@@ -3,9 +3,9 @@
 // to whoever needs them. Tests build the same record with scripted fakes.
 #include "convert/conversion_service.h"
 #include "platform/clipboard.h"
-#include "platform/dialogs.h"
 #include "platform/hotkey.h"
 #include "platform/screen.h"
+#include "widgets/dialogs.h"
 
 #include <functional>
 #include <memory>

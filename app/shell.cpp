@@ -4,10 +4,11 @@
 #include "app/services.h"
 #include "picker/frozen_pick.h"
 #include "picker/pick_mode.h"
-#include "platform/skin.h"
 #include "platform/url.h"
-#include "platform/window.h"
 #include "shared/values.h"
+#include "widgets/feedback_label.h"
+#include "widgets/skin.h"
+#include "widgets/window.h"
 
 #include <QEvent>
 #include <QTimer>
@@ -64,7 +65,7 @@ void 主界面创建(程序值 &值, 服务 &服务, 主界面 &ui)
     // A refused key (another program holds Alt+A, often a chat program's
     // screenshot key) gives id 0. Pick mode would then have no way out but a
     // window that dodges the pointer: the picker says so and takes Esc.
-    值.热键标识 = 服务.热键->registerHotKey(ui.窗口_主界面, ui.取色.反馈, Qt::AltModifier, 'A');
+    值.热键标识 = 服务.热键->registerHotKey(ui.窗口_主界面, platform::RaiseFeedback{ui.取色.反馈}, Qt::AltModifier, 'A');
     if (值.热键标识 == 0)
         热键不可用(值, ui.取色);
     if (!服务.屏幕->pointerEverywhere())

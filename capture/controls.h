@@ -2,9 +2,9 @@
 // The controls the region screenshot works on. The main window's are built
 // once; the two capture windows are built afresh for every capture and go
 // away at its end, so they are held by guarded pointers that read null then.
-#include "platform/canvas.h"
-#include "platform/dialogs.h"
-#include "platform/window.h"
+#include "widgets/canvas.h"
+#include "widgets/dialogs.h"
+#include "widgets/window.h"
 
 #include <QPointer>
 

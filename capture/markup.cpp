@@ -6,8 +6,8 @@
 #include "capture/mark_render.h"
 #include "capture/overlay_drawing.h"
 
-#include "platform/canvas.h"
-#include "platform/window.h"
+#include "widgets/canvas.h"
+#include "widgets/window.h"
 #include "shared/values.h"
 
 #include <QCoreApplication>

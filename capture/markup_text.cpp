@@ -4,7 +4,7 @@
 #include "capture/capture.h"
 #include "capture/markup.h"
 
-#include "platform/window.h"
+#include "widgets/window.h"
 
 #include <QFontMetrics>
 #include <QPlainTextEdit>

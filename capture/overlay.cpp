@@ -6,11 +6,11 @@
 #include "picker/magnifier_maths.h"
 #include "picker/placement.h"
 #include "picker/pointer_keys.h"
-#include "platform/canvas.h"
 #include "platform/clipboard.h"
 #include "platform/screen.h"
-#include "platform/window.h"
 #include "shared/values.h"
+#include "widgets/canvas.h"
+#include "widgets/window.h"
 
 #include <QCoreApplication>
 #include <QKeySequence>

@@ -2,9 +2,9 @@
 // or the program ends, and offers copying and saving in its own menu.
 #include "capture/capture.h"
 
+#include "capture/pinned_picture.h"
 #include "platform/clipboard.h"
-#include "platform/dialogs.h"
-#include "platform/pinned_picture.h"
+#include "widgets/dialogs.h"
 
 #include <QMenu>
 #include <QShortcut>
@@ -14,20 +14,20 @@
 namespace qorv {
 namespace {
 
-void 复制钉图(截图环境 &e, const platform::PinnedPicture &pin)
+void 复制钉图(截图环境 &e, const PinnedPicture &pin)
 {
     if (e.剪贴板)
         e.剪贴板->setImage(pin.picture());
 }
 
-void 另存钉图(截图环境 &e, platform::PinnedPicture *pin, platform::FileDialog &dialog)
+void 另存钉图(截图环境 &e, PinnedPicture *pin, platform::FileDialog &dialog)
 {
     const QImage 图 = pin->picture();
     保存图片(e, pin, dialog, 图, [&] { return 位图文件(图); },
              [&] { e.消息框.show(pin, QString::fromUtf8("图片保存成功！")); });
 }
 
-void 钉图菜单(截图环境 &e, platform::PinnedPicture *pin, platform::FileDialog &dialog, QPoint at)
+void 钉图菜单(截图环境 &e, PinnedPicture *pin, platform::FileDialog &dialog, QPoint at)
 {
     QMenu menu(pin);
     QAction *copy = menu.addAction(QString::fromUtf8("复制"));
@@ -46,11 +46,11 @@ void 钉图菜单(截图环境 &e, platform::PinnedPicture *pin, platform::FileD
 
 void 钉住图片(截图环境 &e, const QImage &图, const QRect &位置)
 {
-    auto *pin = new platform::PinnedPicture(图, 位置);
+    auto *pin = new PinnedPicture(图, 位置);
     // Its own save settings, as the capture's dialog: they outlive the capture.
     auto dialog = std::make_shared<platform::FileDialog>(*e.截屏.通用对话框_保存图片);
     截图环境 *p = &e;
-    QObject::connect(pin, &platform::PinnedPicture::menuRequested, pin,
+    QObject::connect(pin, &PinnedPicture::menuRequested, pin,
                      [p, pin, dialog](QPoint at) { 钉图菜单(*p, pin, *dialog, at); });
     auto *copy = new QShortcut(QKeySequence::Copy, pin);
     QObject::connect(copy, &QShortcut::activated, pin, [p, pin] { 复制钉图(*p, *pin); });

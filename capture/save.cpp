@@ -2,14 +2,14 @@
 // name asks for PNG or JPEG), copying it, pinning it.
 #include "capture/capture.h"
 
-#include "platform/canvas.h"
 #include "platform/clipboard.h"
-#include "platform/dialogs.h"
-#include "platform/file_probe.h"
 #include "platform/replacing_file.h"
 #include "platform/screen.h"
-#include "platform/window.h"
 #include "shared/values.h"
+#include "widgets/canvas.h"
+#include "widgets/destination_probe.h"
+#include "widgets/dialogs.h"
+#include "widgets/window.h"
 
 #include <QBuffer>
 #include <QFileInfo>

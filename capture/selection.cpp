@@ -2,11 +2,11 @@
 #include "capture/capture.h"
 #include "capture/selection_rect.h"
 
-#include "platform/canvas.h"
-#include "platform/dialogs.h"
 #include "platform/screen.h"
-#include "platform/window.h"
 #include "shared/values.h"
+#include "widgets/canvas.h"
+#include "widgets/dialogs.h"
+#include "widgets/window.h"
 
 #include <QCoreApplication>
 

@@ -2,10 +2,10 @@
 
 #include "convert/controls.h"
 #include "convert/conversion_service.h"
-#include "platform/busy.h"
-#include "platform/dialogs.h"
-#include "platform/file_probe.h"
-#include "platform/window.h"
+#include "widgets/busy.h"
+#include "widgets/destination_probe.h"
+#include "widgets/dialogs.h"
+#include "widgets/window.h"
 
 #include <QRadioButton>
 

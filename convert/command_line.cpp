@@ -2,8 +2,8 @@
 
 #include "convert/command.h"
 #include "convert/conversion_service.h"
-#include "platform/file_probe.h"
 #include "platform/terminal.h"
+#include "widgets/destination_probe.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 // The controls the converter works on, built by the application's layout.
-#include "platform/dialogs.h"
+#include "widgets/dialogs.h"
 
 class QPushButton;
 class QRadioButton;

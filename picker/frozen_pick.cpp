@@ -1,8 +1,8 @@
 #include "picker/frozen_pick.h"
 
-#include "platform/canvas.h"
-#include "platform/window.h"
 #include "platform/window_effects.h"
+#include "widgets/canvas.h"
+#include "widgets/window.h"
 
 #include <QPushButton>
 
@@ -33,7 +33,7 @@ bool 冻结屏幕(platform::ScreenSource &屏幕, 取色控件 &c)
     w->setDeviceGeometry(全屏);
     画板->setPixelGeometry(全屏);
     画板->drawPicture(图, 0, 0);
-    s->画面 = std::make_unique<platform::FrozenScreen>(std::move(图), 屏幕);
+    s->画面 = std::make_unique<FrozenScreen>(std::move(图), 屏幕);
     // The main window stays above the picture (a tiling desktop may make a
     // window that fills the screen a full-screen one, over every other but
     // its own transients). Once the picture is on the screen the main window

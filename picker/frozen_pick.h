@@ -6,7 +6,7 @@
 // magnifier reads the picture. The main window stays above it and dodges as
 // ever.
 #include "picker/controls.h"
-#include "platform/frozen_screen.h"
+#include "picker/frozen_screen.h"
 
 #include <QString>
 
@@ -15,7 +15,7 @@
 namespace qorv {
 
 struct 静止取色 {
-    std::unique_ptr<platform::FrozenScreen> 画面;
+    std::unique_ptr<FrozenScreen> 画面;
     静止窗口控件 窗口;
 };
 

@@ -4,10 +4,10 @@
 #include "picker/frozen_pick.h"
 #include "picker/magnifier_maths.h"
 #include "picker/pick_mode.h"
-#include "platform/canvas.h"
 #include "platform/screen.h"
-#include "platform/window.h"
 #include "shared/values.h"
+#include "widgets/canvas.h"
+#include "widgets/window.h"
 
 #include <QLabel>
 #include <QLineEdit>

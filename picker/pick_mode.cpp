@@ -4,10 +4,10 @@
 #include "picker/frozen_pick.h"
 #include "picker/placement.h"
 #include "picker/pointer_keys.h"
-#include "platform/period_timer.h"
 #include "platform/screen.h"
-#include "platform/window.h"
 #include "shared/values.h"
+#include "widgets/period_timer.h"
+#include "widgets/window.h"
 
 #include <QPushButton>
 

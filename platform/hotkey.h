@@ -1,6 +1,6 @@
 #pragma once
-// System-wide hot keys: while registered, each press anywhere raises the
-// feedback event of the receiving label on the interface thread.
+// System-wide hot keys: while registered, each press anywhere runs the
+// registration's callback on the interface thread.
 #include <Qt>
 
 #include <functional>
@@ -11,16 +11,16 @@ class QWidget;
 
 namespace qorv::platform {
 
-class FeedbackLabel;
-
 class GlobalHotKeys
 {
 public:
     virtual ~GlobalHotKeys() = default;
     // `keyCode` is a virtual-key code: 'A'..'Z' and '0'..'9' are their ASCII
-    // codes. Returns a non-zero id, or 0 when the system refused the key (for
-    // example because another program holds it).
-    virtual int registerHotKey(QWidget *owner, FeedbackLabel *receiver, Qt::KeyboardModifiers modifiers,
+    // codes. `pressed` runs at each press, from the event loop (never from
+    // inside the window system's own event handling). Returns a non-zero id,
+    // or 0 when the system refused the key (for example because another
+    // program holds it).
+    virtual int registerHotKey(QWidget *owner, std::function<void()> pressed, Qt::KeyboardModifiers modifiers,
                                int keyCode) = 0;
     // Releases a key registered for `owner`; an unknown id does nothing.
     virtual bool unregisterHotKey(QWidget *owner, int id) = 0;
@@ -41,10 +41,10 @@ private:
     std::vector<std::function<void(int)>> refused_;
 };
 
-// The native service of this session; one that refuses every key where the
-// window system has none. On Linux the X grab, or the portal's shortcuts when
-// sessionScreenBackend() (screen_choice.h, decided in x11/screen_choice.cpp)
-// found a Wayland desktop behind XWayland.
+// The hot keys of this session, as the session file chose them (session.h):
+// the X grab, the portal's shortcuts on a Wayland desktop behind XWayland,
+// RegisterHotKey on Windows; one that refuses every key where the window
+// system has none.
 std::unique_ptr<GlobalHotKeys> makeGlobalHotKeys();
 
 } // namespace qorv::platform

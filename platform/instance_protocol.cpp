@@ -2,14 +2,14 @@
 
 namespace qorv::platform {
 
-QByteArray 回答行(const QString &answer)
+QByteArray answerLine(const QString &answer)
 {
     if (answer.isEmpty())
         return QByteArrayLiteral("ok\n");
-    return "no " + answer.toUtf8().replace('\n', ' ').left(最长一行 - 4) + '\n';
+    return "no " + answer.toUtf8().replace('\n', ' ').left(longestLine - 4) + '\n';
 }
 
-InstanceChannel::HandOver 读回答(const QByteArray &line)
+InstanceChannel::HandOver readAnswer(const QByteArray &line)
 {
     using Outcome = InstanceChannel::Outcome;
     if (line == "ok")

@@ -9,14 +9,15 @@
 namespace qorv::platform {
 
 // Neither line is ever longer; a longer one is not ours.
-inline constexpr int 最长一行 = 512;
+inline constexpr int longestLine = 512;
 
-QByteArray 回答行(const QString &answer);
+QByteArray answerLine(const QString &answer);
 // `line` without its line end.
-InstanceChannel::HandOver 读回答(const QByteArray &line);
+InstanceChannel::HandOver readAnswer(const QByteArray &line);
 
-inline QString 没有应答() { return QStringLiteral("正在运行的 Qorvinel 没有应答"); }
-inline QString 连接中断() { return QStringLiteral("正在运行的 Qorvinel 中断了连接"); }
-inline QString 不是本人() { return QStringLiteral("命令通道的另一端不是当前用户的程序"); }
+// The person's messages (in Chinese) for a hand-over that failed.
+inline QString noAnswer() { return QStringLiteral("正在运行的 Qorvinel 没有应答"); }
+inline QString connectionBroken() { return QStringLiteral("正在运行的 Qorvinel 中断了连接"); }
+inline QString notSameUser() { return QStringLiteral("命令通道的另一端不是当前用户的程序"); }
 
 } // namespace qorv::platform

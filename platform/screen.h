@@ -78,13 +78,9 @@ private:
     std::vector<std::function<void(const QString &)>> unavailable_;
 };
 
-// The monitors as Qt reports them, in device pixels.
-std::vector<QRect> monitorsOfQt();
-
-// The native screen of this session; a Qt-only fallback where there is none.
-// Which one (X server, desktop portal, Qt's offscreen view for tests) is
-// decided once at start-up by sessionScreenBackend() in screen_choice.h;
-// Linux decides in x11/screen_choice.cpp, Windows has only windows/.
+// The screen of this session, as the session file chose it (session.h): the
+// X server, the desktop portal behind XWayland, GDI on Windows, or Qt's own
+// view where there is none of them (offscreen tests).
 std::unique_ptr<ScreenSource> makeScreenSource();
 
 } // namespace qorv::platform

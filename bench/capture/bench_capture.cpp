@@ -14,11 +14,11 @@
 #include "app/layout.h"
 #include "app/services.h"
 #include "app/startup.h"
-#include "platform/canvas.h"
+#include "widgets/canvas.h"
 #include "platform/screen.h"
-#include "platform/skin.h"
-#include "platform/window.h"
 #include "shared/values.h"
+#include "widgets/skin.h"
+#include "widgets/window.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -7,12 +7,12 @@
 // usage: bench_picker_tick [rounds [memory-ticks]]   (defaults 10 and 10000)
 #include "bench/resident.h"
 #include "app/layout.h"
+#include "picker/frozen_screen.h"
 #include "picker/magnifier.h"
-#include "platform/frozen_screen.h"
 #include "platform/screen.h"
-#include "platform/skin.h"
-#include "platform/window.h"
 #include "shared/values.h"
+#include "widgets/skin.h"
+#include "widgets/window.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -128,9 +128,9 @@ int main(int argc, char *argv[])
 
     // Where the desktop tells only our own windows where the pointer is, pick
     // mode reads a still picture taken as it starts: so do the ticks here.
-    std::unique_ptr<platform::FrozenScreen> still;
+    std::unique_ptr<FrozenScreen> still;
     if (!屏幕->pointerEverywhere()) {
-        still = std::make_unique<platform::FrozenScreen>(屏幕->stillPicture(), *屏幕);
+        still = std::make_unique<FrozenScreen>(屏幕->stillPicture(), *屏幕);
         std::printf("a still picture of %dx%d (the desktop gives no pointer position)\n", still->size().width(),
                     still->size().height());
     }

@@ -11,9 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace qorv {
+namespace qorv::platform {
 
-bool 检查文件可用(const QString &path)
+bool canWriteDestination(const QString &path)
 {
     if (path.isEmpty())
         return true;
@@ -41,4 +41,4 @@ bool 检查文件可用(const QString &path)
     return free;
 }
 
-} // namespace qorv
+} // namespace qorv::platform

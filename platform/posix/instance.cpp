@@ -27,9 +27,9 @@ namespace {
 
 // An instance that is still starting may take a while on a busy machine
 // before it answers; one that never does must not hang the desktop's key.
-constexpr int 默认时限毫秒 = 15000;
+constexpr int defaultTimeLimitMs = 15000;
 
-QString 系统错误(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+QString systemError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
 class Fd
 {
@@ -56,14 +56,14 @@ private:
 };
 
 // The peer of a connected socket runs as this user.
-bool 同一用户(int fd)
+bool sameUser(int fd)
 {
     ucred cred {};
     socklen_t len = sizeof cred;
     return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == ::getuid();
 }
 
-bool 填地址(const QByteArray &path, sockaddr_un &addr)
+bool fillAddress(const QByteArray &path, sockaddr_un &addr)
 {
     addr = {};
     addr.sun_family = AF_UNIX;
@@ -75,11 +75,11 @@ bool 填地址(const QByteArray &path, sockaddr_un &addr)
 
 // The folder must be ours and closed to everyone else, or another user could
 // put a socket of their own in our place.
-bool 只属于本人(const QByteArray &folder, QString *why)
+bool ownedByUserAlone(const QByteArray &folder, QString *why)
 {
     struct stat st {};
     if (::lstat(folder.constData(), &st) != 0) {
-        *why = QStringLiteral("无法使用文件夹 %1：%2").arg(QString::fromLocal8Bit(folder), 系统错误(errno));
+        *why = QStringLiteral("无法使用文件夹 %1：%2").arg(QString::fromLocal8Bit(folder), systemError(errno));
         return false;
     }
     if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 077) != 0) {
@@ -89,7 +89,7 @@ bool 只属于本人(const QByteArray &folder, QString *why)
     return true;
 }
 
-QByteArray 所在文件夹(const QByteArray &path)
+QByteArray folderOf(const QByteArray &path)
 {
     const int slash = path.lastIndexOf('/');
     return slash > 0 ? path.left(slash) : QByteArrayLiteral("/");
@@ -97,7 +97,7 @@ QByteArray 所在文件夹(const QByteArray &path)
 
 // The desktop session the command comes from: a person may run two (a nested
 // desktop, a second seat), and each gets its own instance.
-QByteArray 会话名()
+QByteArray sessionName()
 {
     QByteArray name = qgetenv("WAYLAND_DISPLAY");
     if (name.isEmpty()) {
@@ -113,53 +113,53 @@ QByteArray 会话名()
     return name.isEmpty() ? QByteArrayLiteral("none") : name;
 }
 
-QByteArray 默认位置()
+QByteArray defaultPlace()
 {
     QByteArray folder = qgetenv("XDG_RUNTIME_DIR");
     if (folder.isEmpty()) {
         // No runtime folder (a bare X session): a folder of our own in /tmp,
-        // which 只属于本人 checks before anything is put there.
+        // which ownedByUserAlone checks before anything is put there.
         folder = "/tmp/qorvinel-" + QByteArray::number(::getuid());
         ::mkdir(folder.constData(), 0700);
     }
-    return folder + "/qorvinel-" + 会话名() + ".socket";
+    return folder + "/qorvinel-" + sessionName() + ".socket";
 }
 
 // One connection of a later process: reads its line, answers, closes.
-class 来访 final : public QObject
+class Visitor final : public QObject
 {
 public:
-    来访(Fd fd, const InstanceChannel::Handler &handler, QObject *parent)
+    Visitor(Fd fd, const InstanceChannel::Handler &handler, QObject *parent)
         : QObject(parent), fd_(std::move(fd)), handler_(handler), notifier_(fd_.get(), QSocketNotifier::Read, this)
     {
-        connect(&notifier_, &QSocketNotifier::activated, this, [this] { 读(); });
+        connect(&notifier_, &QSocketNotifier::activated, this, [this] { readMore(); });
     }
 
 private:
-    void 读()
+    void readMore()
     {
         char chunk[256];
         const ssize_t n = ::recv(fd_.get(), chunk, sizeof chunk, 0);
         if (n < 0 && (errno == EAGAIN || errno == EINTR))
             return;
         if (n <= 0)
-            return 结束();
+            return finish();
         line_.append(chunk, n);
         const int end = line_.indexOf('\n');
         if (end < 0) {
-            if (line_.size() > 最长一行)
-                结束();
+            if (line_.size() > longestLine)
+                finish();
             return;
         }
         notifier_.setEnabled(false);
         const QString answer = handler_(QString::fromUtf8(line_.left(end)));
-        const QByteArray reply = 回答行(answer);
+        const QByteArray reply = answerLine(answer);
         // A short line fits the socket's buffer whole; a peer that went away
         // meanwhile only loses its answer.
         (void)::send(fd_.get(), reply.constData(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-        结束();
+        finish();
     }
-    void 结束()
+    void finish()
     {
         notifier_.setEnabled(false);
         fd_.reset();
@@ -188,21 +188,21 @@ public:
     Claim claim(QString *why) override
     {
         sockaddr_un addr;
-        if (!填地址(path_, addr)) {
+        if (!fillAddress(path_, addr)) {
             *why = QStringLiteral("路径太长：%1").arg(QString::fromLocal8Bit(path_));
             return Claim::Failed;
         }
-        if (!只属于本人(所在文件夹(path_), why))
+        if (!ownedByUserAlone(folderOf(path_), why))
             return Claim::Failed;
         Fd lock(::open((path_ + ".lock").constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
         if (!lock) {
-            *why = QStringLiteral("无法打开锁文件：%1").arg(系统错误(errno));
+            *why = QStringLiteral("无法打开锁文件：%1").arg(systemError(errno));
             return Claim::Failed;
         }
         if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
             if (errno == EWOULDBLOCK)
                 return Claim::Taken;
-            *why = QStringLiteral("无法锁定锁文件：%1").arg(系统错误(errno));
+            *why = QStringLiteral("无法锁定锁文件：%1").arg(systemError(errno));
             return Claim::Failed;
         }
         // Whatever socket is there was left by an instance that has ended.
@@ -213,7 +213,7 @@ public:
         const int bindError = errno;
         ::umask(old);
         if (!bound || ::listen(s.get(), 8) != 0) {
-            *why = QStringLiteral("无法建立命令通道：%1").arg(系统错误(bound ? errno : bindError));
+            *why = QStringLiteral("无法建立命令通道：%1").arg(systemError(bound ? errno : bindError));
             if (bound)
                 ::unlink(path_.constData());
             return Claim::Failed;
@@ -229,7 +229,7 @@ public:
             return;
         handler_ = std::move(handler);
         listening_ = std::make_unique<QSocketNotifier>(listen_.get(), QSocketNotifier::Read);
-        QObject::connect(listening_.get(), &QSocketNotifier::activated, listening_.get(), [this] { 接待(); });
+        QObject::connect(listening_.get(), &QSocketNotifier::activated, listening_.get(), [this] { acceptVisitor(); });
     }
 
     HandOver handOver(const QString &command) override
@@ -237,36 +237,36 @@ public:
         using Clock = std::chrono::steady_clock;
         const auto deadline = Clock::now() + std::chrono::milliseconds(timeLimitMs_);
         sockaddr_un addr;
-        if (!填地址(path_, addr))
+        if (!fillAddress(path_, addr))
             return {Outcome::Failed, QStringLiteral("路径太长：%1").arg(QString::fromLocal8Bit(path_))};
         Fd s;
         for (;;) {
             s.reset(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
             if (!s)
-                return {Outcome::Failed, 系统错误(errno)};
+                return {Outcome::Failed, systemError(errno)};
             if (::connect(s.get(), reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0)
                 break;
             const int err = errno;
             if (err != ENOENT && err != ECONNREFUSED && err != EAGAIN)
-                return {Outcome::Failed, 系统错误(err)};
-            if (!有实例())
+                return {Outcome::Failed, systemError(err)};
+            if (!hasInstance())
                 return {Outcome::NoInstance, {}};
             // The instance holds the lock but is not listening yet.
             if (Clock::now() >= deadline)
-                return {Outcome::Failed, 没有应答()};
+                return {Outcome::Failed, noAnswer()};
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        if (!同一用户(s.get()))
-            return {Outcome::Failed, 不是本人()};
+        if (!sameUser(s.get()))
+            return {Outcome::Failed, notSameUser()};
         const QByteArray line = command.toUtf8() + '\n';
         if (::send(s.get(), line.constData(), line.size(), MSG_NOSIGNAL) != line.size())
-            return {Outcome::Failed, 系统错误(errno)};
-        return 等回答(s.get(), deadline);
+            return {Outcome::Failed, systemError(errno)};
+        return waitForAnswer(s.get(), deadline);
     }
 
 private:
     // Someone holds the lock: an instance runs, or is starting.
-    bool 有实例() const
+    bool hasInstance() const
     {
         Fd lock(::open((path_ + ".lock").constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
         if (!lock)
@@ -278,7 +278,7 @@ private:
     }
 
     template <class TimePoint>
-    HandOver 等回答(int fd, TimePoint deadline) const
+    HandOver waitForAnswer(int fd, TimePoint deadline) const
     {
         QByteArray answer;
         while (!answer.contains('\n')) {
@@ -289,24 +289,24 @@ private:
             if (ready < 0 && errno == EINTR)
                 continue;
             if (ready == 0)
-                return {Outcome::Failed, 没有应答()};
+                return {Outcome::Failed, noAnswer()};
             char chunk[256];
             const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
-            if (n <= 0 || answer.size() > 最长一行)
-                return {Outcome::Failed, 连接中断()};
+            if (n <= 0 || answer.size() > longestLine)
+                return {Outcome::Failed, connectionBroken()};
             answer.append(chunk, n);
         }
-        return 读回答(answer.left(answer.indexOf('\n')));
+        return readAnswer(answer.left(answer.indexOf('\n')));
     }
 
-    void 接待()
+    void acceptVisitor()
     {
         for (;;) {
             Fd c(::accept4(listen_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
             if (!c)
                 return;
-            if (同一用户(c.get()))
-                new 来访(std::move(c), handler_, listening_.get());
+            if (sameUser(c.get()))
+                new Visitor(std::move(c), handler_, listening_.get());
         }
     }
 
@@ -322,7 +322,7 @@ private:
 
 std::unique_ptr<InstanceChannel> makeInstanceChannel()
 {
-    return std::make_unique<PosixChannel>(默认位置(), 默认时限毫秒);
+    return std::make_unique<PosixChannel>(defaultPlace(), defaultTimeLimitMs);
 }
 
 std::unique_ptr<InstanceChannel> makeInstanceChannel(const QString &place, int timeLimitMs)

@@ -4,7 +4,6 @@
 #include "platform/wayland/hotkey.h"
 
 #include "platform/application_id.h"
-#include "platform/feedback_label.h"
 #include "platform/wayland/portal_registry.h"
 #include "platform/wayland/portal_request.h"
 
@@ -60,7 +59,7 @@ constexpr qint64 repeatWithinMs = 1000;
 
 struct Key {
     QPointer<QWidget> owner;
-    QPointer<FeedbackLabel> receiver;
+    std::function<void()> pressed;
     QString shortcut;
     QString session;
     QPointer<PortalRequest> pending;
@@ -97,7 +96,7 @@ public:
             closeSession(it.value());
     }
 
-    int registerHotKey(QWidget *owner, FeedbackLabel *receiver, Qt::KeyboardModifiers modifiers,
+    int registerHotKey(QWidget *owner, std::function<void()> pressed, Qt::KeyboardModifiers modifiers,
                        int keyCode) override
     {
         const QString trigger = portalTrigger(modifiers, keyCode);
@@ -106,9 +105,9 @@ public:
         const int id = nextId_++;
         Key &k = keys_[id];
         k.owner = owner;
-        k.receiver = receiver;
+        k.pressed = pressed;
         k.shortcut = QStringLiteral("qorvinel-%1").arg(id);
-        k.fallbackId = fallback_->registerHotKey(owner, receiver, modifiers, keyCode);
+        k.fallbackId = fallback_->registerHotKey(owner, std::move(pressed), modifiers, keyCode);
         // The session waits for the portal's answer on the id; whatever the
         // answer, the shortcuts go on: a desktop that needs no id binds them.
         registerWithPortal(bus_, applicationId, lcHotKey(), this, [this, id, trigger] { createSession(id, trigger); });
@@ -136,8 +135,8 @@ private slots:
             const bool repeat = k.down && k.lastActivated.isValid() && k.lastActivated.elapsed() < repeatWithinMs;
             k.down = true;
             k.lastActivated.start();
-            if (!repeat && k.receiver)
-                k.receiver->raiseFeedback();
+            if (!repeat && k.pressed)
+                k.pressed();
         }
     }
 

@@ -9,9 +9,9 @@
 
 #include <windows.h>
 
-namespace qorv {
+namespace qorv::platform {
 
-bool 检查文件可用(const QString &path)
+bool canWriteDestination(const QString &path)
 {
     if (path.isEmpty())
         return true;
@@ -31,4 +31,4 @@ bool 检查文件可用(const QString &path)
     return true;
 }
 
-} // namespace qorv
+} // namespace qorv::platform

@@ -3,9 +3,7 @@
 // sees it, so a press arrives once (Qt's native event filters may see a
 // message aimed at one of Qt's own windows twice: once from the dispatcher's
 // message loop and once more from Qt's window procedure).
-#include "platform/hotkey.h"
-
-#include "platform/feedback_label.h"
+#include "platform/windows/hotkey.h"
 
 #include <QCoreApplication>
 #include <QMap>
@@ -19,7 +17,7 @@ namespace {
 
 struct Registration {
     QPointer<QWidget> owner;
-    QPointer<FeedbackLabel> receiver;
+    std::function<void()> pressed;
 };
 
 UINT winModifiers(Qt::KeyboardModifiers m)
@@ -61,7 +59,7 @@ public:
         DestroyWindow(hwnd_);
     }
 
-    int registerHotKey(QWidget *owner, FeedbackLabel *receiver, Qt::KeyboardModifiers modifiers,
+    int registerHotKey(QWidget *owner, std::function<void()> pressed, Qt::KeyboardModifiers modifiers,
                        int keyCode) override
     {
         const bool known = (keyCode >= 'A' && keyCode <= 'Z') || (keyCode >= '0' && keyCode <= '9');
@@ -72,7 +70,7 @@ public:
         if (!RegisterHotKey(hwnd_, id, winModifiers(modifiers), UINT(keyCode)))
             return 0; // ERROR_HOTKEY_ALREADY_REGISTERED: another program holds it
         ++nextId_;
-        registrations_.insert(id, Registration{owner, receiver});
+        registrations_.insert(id, Registration{owner, std::move(pressed)});
         return id;
     }
 
@@ -104,13 +102,12 @@ private:
         const auto it = registrations_.constFind(id);
         if (it == registrations_.cend())
             return;
-        QPointer<FeedbackLabel> receiver = it->receiver;
         // Delivered as an ordinary queued event, never from inside the
         // window procedure itself.
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [receiver] {
-                if (receiver)
-                    receiver->raiseFeedback();
+            QCoreApplication::instance(), [pressed = it->pressed] {
+                if (pressed)
+                    pressed();
             },
             Qt::QueuedConnection);
     }
@@ -122,7 +119,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<GlobalHotKeys> makeGlobalHotKeys()
+std::unique_ptr<GlobalHotKeys> makeWin32HotKeys()
 {
     return std::make_unique<Win32HotKeys>();
 }

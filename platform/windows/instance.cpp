@@ -21,9 +21,9 @@
 namespace qorv::platform {
 namespace {
 
-constexpr int 默认时限毫秒 = 15000;
+constexpr int defaultTimeLimitMs = 15000;
 
-QString 系统错误(DWORD err)
+QString systemError(DWORD err)
 {
     wchar_t *text = nullptr;
     FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -48,10 +48,10 @@ struct Handle {
 };
 
 // The user this process runs as.
-class 当前用户
+class CurrentUser
 {
 public:
-    当前用户()
+    CurrentUser()
     {
         HANDLE token = nullptr;
         if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
@@ -79,7 +79,7 @@ private:
     QString text_;
 };
 
-std::wstring 默认管道名(const 当前用户 &user)
+std::wstring defaultPipeName(const CurrentUser &user)
 {
     DWORD session = 0;
     ProcessIdToSessionId(GetCurrentProcessId(), &session);
@@ -88,7 +88,7 @@ std::wstring 默认管道名(const 当前用户 &user)
 }
 
 // The pipe that `pipe` leads to belongs to `user`.
-bool 属于(HANDLE pipe, const 当前用户 &user)
+bool belongsTo(HANDLE pipe, const CurrentUser &user)
 {
     PSID owner = nullptr;
     PSECURITY_DESCRIPTOR sd = nullptr;
@@ -123,20 +123,20 @@ public:
         const std::wstring sddl = QStringLiteral("O:%1D:P(A;;GA;;;%1)").arg(user_.text()).toStdWString();
         PSECURITY_DESCRIPTOR sd = nullptr;
         if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &sd, nullptr)) {
-            *why = 系统错误(GetLastError());
+            *why = systemError(GetLastError());
             return Claim::Failed;
         }
         SECURITY_ATTRIBUTES sa {sizeof sa, sd, FALSE};
         HANDLE pipe = CreateNamedPipeW(name_.c_str(),
                                        PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE | FILE_FLAG_OVERLAPPED,
                                        PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
-                                       1, 最长一行, 最长一行, 0, &sa);
+                                       1, longestLine, longestLine, 0, &sa);
         const DWORD err = GetLastError();
         LocalFree(sd);
         if (pipe == INVALID_HANDLE_VALUE) {
             if (err == ERROR_ACCESS_DENIED || err == ERROR_PIPE_BUSY)
                 return Claim::Taken;
-            *why = QStringLiteral("无法建立命令通道：%1").arg(系统错误(err));
+            *why = QStringLiteral("无法建立命令通道：%1").arg(systemError(err));
             return Claim::Failed;
         }
         pipe_.h = pipe;
@@ -152,8 +152,8 @@ public:
         if (!event_)
             return;
         notifier_ = std::make_unique<QWinEventNotifier>(event_.h);
-        QObject::connect(notifier_.get(), &QWinEventNotifier::activated, notifier_.get(), [this] { 完成(); });
-        等来访();
+        QObject::connect(notifier_.get(), &QWinEventNotifier::activated, notifier_.get(), [this] { stepEnded(); });
+        waitForVisitor();
     }
 
     HandOver handOver(const QString &command) override
@@ -173,14 +173,14 @@ public:
             if (err == ERROR_FILE_NOT_FOUND)
                 return {Outcome::NoInstance, {}};
             if (err != ERROR_PIPE_BUSY)
-                return {Outcome::Failed, 系统错误(err)};
+                return {Outcome::Failed, systemError(err)};
             // The instance is talking to another process just now.
             if (left() == 0)
-                return {Outcome::Failed, 没有应答()};
+                return {Outcome::Failed, noAnswer()};
             WaitNamedPipeW(name_.c_str(), left() < 500 ? left() : 500);
         }
-        if (!属于(pipe.h, user_))
-            return {Outcome::Failed, 不是本人()};
+        if (!belongsTo(pipe.h, user_))
+            return {Outcome::Failed, notSameUser()};
         // Our key press may bring the instance's window to the front.
         ULONG server = 0;
         if (GetNamedPipeServerProcessId(pipe.h, &server))
@@ -189,28 +189,28 @@ public:
         Handle done(CreateEventW(nullptr, TRUE, FALSE, nullptr));
         const QByteArray line = command.toUtf8() + '\n';
         DWORD n = 0;
-        if (!等完成(pipe.h, done.h, left(), [&](OVERLAPPED *ov) {
+        if (!waitForCompletion(pipe.h, done.h, left(), [&](OVERLAPPED *ov) {
                 return WriteFile(pipe.h, line.constData(), static_cast<DWORD>(line.size()), nullptr, ov);
             }, &n))
-            return {Outcome::Failed, 没有应答()};
+            return {Outcome::Failed, noAnswer()};
         QByteArray answer;
         while (!answer.contains('\n')) {
             char chunk[256];
             if (left() == 0)
-                return {Outcome::Failed, 没有应答()};
-            if (!等完成(pipe.h, done.h, left(), [&](OVERLAPPED *ov) {
+                return {Outcome::Failed, noAnswer()};
+            if (!waitForCompletion(pipe.h, done.h, left(), [&](OVERLAPPED *ov) {
                     return ReadFile(pipe.h, chunk, sizeof chunk, nullptr, ov);
-                }, &n) || n == 0 || answer.size() > 最长一行)
-                return {Outcome::Failed, 连接中断()};
+                }, &n) || n == 0 || answer.size() > longestLine)
+                return {Outcome::Failed, connectionBroken()};
             answer.append(chunk, static_cast<int>(n));
         }
-        return 读回答(answer.left(answer.indexOf('\n')));
+        return readAnswer(answer.left(answer.indexOf('\n')));
     }
 
 private:
     // Runs one overlapped operation to its end, waiting at most `ms`.
     template <class Start>
-    static bool 等完成(HANDLE h, HANDLE event, DWORD ms, Start start, DWORD *n)
+    static bool waitForCompletion(HANDLE h, HANDLE event, DWORD ms, Start start, DWORD *n)
     {
         OVERLAPPED ov {};
         ov.hEvent = event;
@@ -227,10 +227,10 @@ private:
 
     // The instance's side: waiting for a process, reading its line, and
     // after the answer waiting for it to hang up, each an overlapped step
-    // whose end 完成 handles.
-    enum class 阶段 { 等连接, 读命令, 等挂断 };
+    // whose end stepEnded() handles.
+    enum class Phase { AwaitingConnection, ReadingCommand, AwaitingHangUp };
 
-    void 开始(阶段 phase, BOOL started)
+    void begin(Phase phase, BOOL started)
     {
         phase_ = phase;
         if (started)
@@ -238,76 +238,76 @@ private:
         const DWORD err = GetLastError();
         if (err == ERROR_IO_PENDING)
             return;
-        if (phase == 阶段::等连接 && err == ERROR_PIPE_CONNECTED) {
+        if (phase == Phase::AwaitingConnection && err == ERROR_PIPE_CONNECTED) {
             SetEvent(event_.h);
             return;
         }
         // A process that came and went before we looked: disconnecting
         // makes the pipe wait for the next one.
-        if (phase == 阶段::等连接 && err != ERROR_NO_DATA)
+        if (phase == Phase::AwaitingConnection && err != ERROR_NO_DATA)
             return;
         // The process went away (or the pipe broke): wait for the next one.
-        等来访();
+        waitForVisitor();
     }
 
-    void 等来访()
+    void waitForVisitor()
     {
         DisconnectNamedPipe(pipe_.h);
         line_.clear();
         ov_ = {};
         ov_.hEvent = event_.h;
         ResetEvent(event_.h);
-        开始(阶段::等连接, ConnectNamedPipe(pipe_.h, &ov_));
+        begin(Phase::AwaitingConnection, ConnectNamedPipe(pipe_.h, &ov_));
     }
 
-    void 读()
+    void readMore()
     {
         ov_ = {};
         ov_.hEvent = event_.h;
         ResetEvent(event_.h);
-        开始(phase_ == 阶段::等连接 ? 阶段::读命令 : phase_, ReadFile(pipe_.h, chunk_, sizeof chunk_, nullptr, &ov_));
+        begin(phase_ == Phase::AwaitingConnection ? Phase::ReadingCommand : phase_, ReadFile(pipe_.h, chunk_, sizeof chunk_, nullptr, &ov_));
     }
 
-    void 完成()
+    void stepEnded()
     {
         DWORD n = 0;
         const BOOL ok = GetOverlappedResult(pipe_.h, &ov_, &n, FALSE);
         switch (phase_) {
-        case 阶段::等连接:
+        case Phase::AwaitingConnection:
             if (!ok && GetLastError() != ERROR_PIPE_CONNECTED)
-                return 等来访();
-            return 读();
-        case 阶段::读命令: {
+                return waitForVisitor();
+            return readMore();
+        case Phase::ReadingCommand: {
             if (!ok || n == 0)
-                return 等来访();
+                return waitForVisitor();
             line_.append(chunk_, static_cast<int>(n));
             const int end = line_.indexOf('\n');
             if (end < 0)
-                return line_.size() > 最长一行 ? 等来访() : 读();
-            const QByteArray reply = 回答行(handler_(QString::fromUtf8(line_.left(end))));
+                return line_.size() > longestLine ? waitForVisitor() : readMore();
+            const QByteArray reply = answerLine(handler_(QString::fromUtf8(line_.left(end))));
             DWORD written = 0;
             Handle done(CreateEventW(nullptr, TRUE, FALSE, nullptr));
             // A short line fits the pipe's buffer: the write ends at once.
-            等完成(pipe_.h, done.h, 1000, [&](OVERLAPPED *ov) {
+            waitForCompletion(pipe_.h, done.h, 1000, [&](OVERLAPPED *ov) {
                 return WriteFile(pipe_.h, reply.constData(), static_cast<DWORD>(reply.size()), nullptr, ov);
             }, &written);
             // Disconnecting now would throw the answer away before the
             // process has read it: wait until it hangs up.
-            phase_ = 阶段::等挂断;
-            return 读();
+            phase_ = Phase::AwaitingHangUp;
+            return readMore();
         }
-        case 阶段::等挂断:
-            return 等来访();
+        case Phase::AwaitingHangUp:
+            return waitForVisitor();
         }
     }
 
     std::wstring name_;
     int timeLimitMs_;
-    当前用户 user_;
+    CurrentUser user_;
     Handle pipe_;
     Handle event_;
     OVERLAPPED ov_ {};
-    阶段 phase_ = 阶段::等连接;
+    Phase phase_ = Phase::AwaitingConnection;
     char chunk_[256] {};
     QByteArray line_;
     Handler handler_;
@@ -318,7 +318,7 @@ private:
 
 std::unique_ptr<InstanceChannel> makeInstanceChannel()
 {
-    return std::make_unique<PipeChannel>(默认管道名(当前用户()), 默认时限毫秒);
+    return std::make_unique<PipeChannel>(defaultPipeName(CurrentUser()), defaultTimeLimitMs);
 }
 
 std::unique_ptr<InstanceChannel> makeInstanceChannel(const QString &place, int timeLimitMs)

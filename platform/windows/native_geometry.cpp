@@ -2,7 +2,8 @@
 // per-monitor DPI aware, so these rectangles are the screen's own pixels,
 // where Qt's logical positions at 125% or 150% cannot name every one of them
 // and a corner placed through them may land a pixel off.
-#include "platform/native_geometry.h"
+#include "platform/windows/window_manager.h"
+
 #include "platform/windows/monitors.h"
 
 #include <QWidget>
@@ -10,7 +11,7 @@
 #include <dwmapi.h>
 #include <windows.h>
 
-namespace qorv::platform::native {
+namespace qorv::platform {
 namespace {
 
 HWND handle(const QWidget *window)
@@ -48,13 +49,13 @@ std::optional<QRect> visibleFrame(HWND w)
 
 } // namespace
 
-std::optional<QRect> frameGeometry(const QWidget *window)
+std::optional<QRect> Win32WindowManager::frameGeometry(const QWidget *window)
 {
     const HWND w = handle(window);
     return w ? visibleFrame(w) : std::nullopt;
 }
 
-bool moveFrame(QWidget *window, QPoint topLeft)
+bool Win32WindowManager::moveFrame(QWidget *window, QPoint topLeft)
 {
     const HWND w = handle(window);
     RECT outer{};
@@ -69,7 +70,7 @@ bool moveFrame(QWidget *window, QPoint topLeft)
         != 0;
 }
 
-bool setClientGeometry(QWidget *window, const QRect &area)
+bool Win32WindowManager::setClientGeometry(QWidget *window, const QRect &area)
 {
     const HWND w = handle(window);
     RECT outer{}, client{};
@@ -87,7 +88,7 @@ bool setClientGeometry(QWidget *window, const QRect &area)
         != 0;
 }
 
-std::vector<QRect> monitorsToSplitAcross()
+std::vector<QRect> Win32WindowManager::monitorsToSplitAcross()
 {
     // Each monitor has a scale of its own (the program is per-monitor DPI
     // aware), and a window spanning several gets the scale of one of them.
@@ -97,19 +98,4 @@ std::vector<QRect> monitorsToSplitAcross()
     return all;
 }
 
-bool placesShownWindowsAnew()
-{
-    return false;
-}
-
-void whenPlacedAnew(QWidget *, std::function<bool()> act)
-{
-    act();
-}
-
-bool skipTaskbar(QWidget *)
-{
-    return false;
-}
-
-} // namespace qorv::platform::native
+} // namespace qorv::platform

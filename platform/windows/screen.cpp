@@ -4,7 +4,8 @@
 // The screen is the virtual screen of every monitor, counted from the
 // primary monitor's corner, so monitors left of or above it have negative
 // coordinates. Only the region asked for is copied.
-#include "platform/screen.h"
+#include "platform/windows/screen.h"
+
 #include "platform/windows/monitors.h"
 
 #include <QCursor>
@@ -135,7 +136,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<ScreenSource> makeScreenSource()
+std::unique_ptr<ScreenSource> makeGdiScreen()
 {
     return std::make_unique<GdiScreen>();
 }

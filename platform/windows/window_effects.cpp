@@ -1,5 +1,5 @@
 // Stay-on-top and composition on Windows.
-#include "platform/window_effects.h"
+#include "platform/windows/window_manager.h"
 
 #include <QWidget>
 
@@ -8,7 +8,7 @@
 
 namespace qorv::platform {
 
-bool requestStaysOnTop(QWidget *window, bool on)
+bool Win32WindowManager::requestStaysOnTop(QWidget *window, bool on)
 {
     if (!window)
         return false;
@@ -19,7 +19,7 @@ bool requestStaysOnTop(QWidget *window, bool on)
                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER) != 0;
 }
 
-void keepAbove(QWidget *window, QWidget *below)
+void Win32WindowManager::keepAbove(QWidget *window, QWidget *below)
 {
     // An owned window stays above its owner.
     if (window)
@@ -27,7 +27,7 @@ void keepAbove(QWidget *window, QWidget *below)
                           below ? static_cast<LONG_PTR>(below->winId()) : 0);
 }
 
-bool requestActivation(QWidget *window)
+bool Win32WindowManager::requestActivation(QWidget *window)
 {
     if (!window)
         return false;
@@ -38,11 +38,7 @@ bool requestActivation(QWidget *window)
     return SetForegroundWindow(hwnd) != 0;
 }
 
-void focusWhenShown(QWidget *)
-{
-}
-
-bool compositorActive()
+bool Win32WindowManager::compositorActive()
 {
     // Always on since Windows 8; off under Windows 7's basic theme, and under
     // emulations that draw windows without a compositor.

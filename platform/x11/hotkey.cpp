@@ -1,11 +1,7 @@
 // Global hot keys on X11: a passive grab of the key on the root window, taken
 // for every combination of the lock modifiers (Caps Lock, Num Lock) so the key
 // works whatever state they are in, and picked out of Qt's native event stream.
-#include "platform/hotkey.h"
-
-#include "platform/feedback_label.h"
-#include "platform/wayland/hotkey.h"
-#include "platform/screen_choice.h"
+#include "platform/x11/hotkey.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
@@ -26,7 +22,7 @@ namespace {
 
 struct Grab {
     QPointer<QWidget> owner;
-    QPointer<FeedbackLabel> receiver;
+    std::function<void()> pressed;
     xcb_keycode_t keycode = 0;
     uint16_t modifiers = 0;
 };
@@ -91,14 +87,14 @@ public:
             ungrab(it.value());
     }
 
-    int registerHotKey(QWidget *owner, FeedbackLabel *receiver, Qt::KeyboardModifiers modifiers,
+    int registerHotKey(QWidget *owner, std::function<void()> pressed, Qt::KeyboardModifiers modifiers,
                        int keyCode) override
     {
         const KeySym sym = keysymForVirtualKey(keyCode);
         const xcb_keycode_t keycode = sym == NoSymbol ? 0 : XKeysymToKeycode(dpy_, sym);
         if (!keycode)
             return 0;
-        Grab g{owner, receiver, keycode, x11Modifiers(modifiers)};
+        Grab g{owner, std::move(pressed), keycode, x11Modifiers(modifiers)};
         std::vector<xcb_void_cookie_t> cookies;
         for (uint16_t lock : lockMasks_)
             cookies.push_back(xcb_grab_key_checked(c_, 1, root_, uint16_t(g.modifiers | lock), keycode,
@@ -143,13 +139,12 @@ public:
         for (const Grab &g : std::as_const(grabs_)) {
             if (g.keycode != key->detail || (key->state & ~allLocks & 0xff) != g.modifiers)
                 continue;
-            QPointer<FeedbackLabel> receiver = g.receiver;
             // Deliver as an ordinary queued event, never from inside the
             // native event processing itself.
             QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [receiver] {
-                    if (receiver)
-                        receiver->raiseFeedback();
+                QCoreApplication::instance(), [pressed = g.pressed] {
+                    if (pressed)
+                        pressed();
                 },
                 Qt::QueuedConnection);
             return true;
@@ -173,27 +168,14 @@ private:
     int nextId_ = 1;
 };
 
-class NoHotKeys final : public GlobalHotKeys
-{
-public:
-    int registerHotKey(QWidget *, FeedbackLabel *, Qt::KeyboardModifiers, int) override { return 0; }
-    bool unregisterHotKey(QWidget *, int) override { return false; }
-};
-
 } // namespace
 
-std::unique_ptr<GlobalHotKeys> makeGlobalHotKeys()
+std::unique_ptr<GlobalHotKeys> makeX11HotKeys()
 {
     auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (x11 && x11->display() && x11->connection()) {
-        auto grabs = std::make_unique<XcbHotKeys>(x11->display(), x11->connection());
-        // On a Wayland desktop the X grab sees the key only while one of our
-        // windows has focus: the desktop's own shortcuts, where it has them.
-        if (sessionScreenBackend() == ScreenBackend::Portal)
-            return makePortalHotKeys(std::move(grabs));
-        return grabs;
-    }
-    return std::make_unique<NoHotKeys>();
+    if (x11 && x11->display() && x11->connection())
+        return std::make_unique<XcbHotKeys>(x11->display(), x11->connection());
+    return nullptr;
 }
 
 } // namespace qorv::platform

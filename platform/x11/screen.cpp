@@ -1,13 +1,12 @@
 // Screen pixels and pointer position straight from the X server: device
 // pixels, no scale factor, and only the region asked for is transferred.
-#include "platform/x11/xcb_reply.h"
-#include "platform/screen.h"
-#include "platform/wayland/restore_token.h"
-#include "platform/screen_choice.h"
-#include "platform/wayland/screen.h"
+#include "platform/x11/screen.h"
 
-#include <QCursor>
+#include "platform/qt/screen.h"
+#include "platform/x11/xcb_util.h"
+
 #include <QGuiApplication>
+#include <QPixmap>
 #include <QScreen>
 #include <xcb/xcb.h>
 
@@ -137,58 +136,31 @@ private:
     mutable QSize rootSize_;
 };
 
-// Where there is no X server (offscreen tests, other backends) Qt's own view.
-class QtScreen final : public ScreenSource
-{
-public:
-    QSize size() const override
-    {
-        QScreen *s = QGuiApplication::primaryScreen();
-        return s ? s->geometry().size() * s->devicePixelRatio() : QSize();
-    }
-    QImage grab(const QRect &region) const override
-    {
-        QScreen *s = QGuiApplication::primaryScreen();
-        if (!s)
-            return {};
-        const QRect r = region.intersected(QRect(QPoint(0, 0), size()));
-        if (r.isEmpty())
-            return {};
-        return s->grabWindow(0).toImage().copy(r).convertToFormat(QImage::Format_RGB32);
-    }
-    QPoint pointer() const override { return QCursor::pos(); }
-    std::vector<QRect> monitors() const override
-    {
-        std::vector<QRect> all = monitorsOfQt();
-        return all.empty() ? ScreenSource::monitors() : all;
-    }
-};
-
 } // namespace
 
-std::vector<QRect> monitorsOfQt()
+bool x11Connected()
 {
-    // Qt keeps each screen's top-left corner at its device position and
-    // scales only its size.
-    std::vector<QRect> out;
-    for (const QScreen *s : QGuiApplication::screens()) {
-        const QRect g = s->geometry();
-        out.emplace_back(g.topLeft(), (QSizeF(g.size()) * s->devicePixelRatio()).toSize());
-    }
-    return out;
+    return xcb::connection() != nullptr;
 }
 
-std::unique_ptr<ScreenSource> makeScreenSource()
+bool x11GivesScreen()
 {
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    switch (sessionScreenBackend()) {
-    case ScreenBackend::X11: return std::make_unique<XcbScreen>(x11->connection());
-    case ScreenBackend::Portal:
-        return makePortalScreen(std::make_unique<XcbScreen>(x11->connection()),
-                                RestoreTokenStore(RestoreTokenStore::defaultPath()));
-    case ScreenBackend::Qt: break;
-    }
-    return std::make_unique<QtScreen>();
+    // One pixel of the root window: XWayland refuses it (BadMatch), an X
+    // server that owns the screen hands it over.
+    xcb_connection_t *c = xcb::connection();
+    const xcb_screen_t *screen = c ? xcb_setup_roots_iterator(xcb_get_setup(c)).data : nullptr;
+    if (!screen)
+        return false;
+    xcb_generic_error_t *error = nullptr;
+    XcbReply<xcb_get_image_reply_t> img(xcb_get_image_reply(
+        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0, 0, 1, 1, ~0u), &error));
+    std::free(error); // expected on XWayland: not a stray error to report
+    return img != nullptr;
+}
+
+std::unique_ptr<ScreenSource> makeX11Screen()
+{
+    return std::make_unique<XcbScreen>(xcb::connection());
 }
 
 } // namespace qorv::platform

@@ -1,14 +1,9 @@
 // Stay-on-top and compositor detection through the EWMH protocol on X11.
-#include "platform/window_effects.h"
-#include "platform/native_geometry.h"
-#include "platform/screen_choice.h"
-#include "platform/x11/sway_ipc.h"
+#include "platform/x11/window_manager.h"
+
 #include "platform/x11/xcb_util.h"
 
-#include <QGuiApplication>
 #include <QWidget>
-#include <xcb/xcb.h>
-
 
 namespace qorv::platform {
 namespace {
@@ -20,7 +15,7 @@ using xcb::connection;
 
 } // namespace
 
-bool requestStaysOnTop(QWidget *window, bool on)
+bool X11WindowManager::requestStaysOnTop(QWidget *window, bool on)
 {
     xcb_connection_t *c = connection();
     if (!c || !window)
@@ -43,15 +38,7 @@ bool requestStaysOnTop(QWidget *window, bool on)
     return true;
 }
 
-void focusWhenShown(QWidget *dialog)
-{
-    if (!dialog || !sway::running())
-        return;
-    const auto w = static_cast<uint32_t>(dialog->winId());
-    native::whenPlacedAnew(dialog, [w] { return sway::isFocused(w) || (sway::focus(w) && sway::isFocused(w)); });
-}
-
-void keepAbove(QWidget *window, QWidget *below)
+void X11WindowManager::keepAbove(QWidget *window, QWidget *below)
 {
     xcb_connection_t *c = connection();
     if (!c || !window)
@@ -68,7 +55,7 @@ void keepAbove(QWidget *window, QWidget *below)
     xcb_flush(c);
 }
 
-bool requestActivation(QWidget *window)
+bool X11WindowManager::requestActivation(QWidget *window)
 {
     xcb_connection_t *c = connection();
     if (!c || !window)
@@ -85,15 +72,10 @@ bool requestActivation(QWidget *window)
     return true;
 }
 
-bool compositorActive()
+bool X11WindowManager::compositorActive()
 {
     xcb_connection_t *c = connection();
     if (!c)
-        return false;
-    // A Wayland compositor shows an X window's opacity only some of the time
-    // (not on a full-screen window, not when it was set early): there our
-    // windows blend their own pixels and stay opaque.
-    if (sessionScreenBackend() == ScreenBackend::Portal)
         return false;
     const xcb_atom_t cm = atom(c, "_NET_WM_CM_S0");
     Reply<xcb_get_selection_owner_reply_t> owner(

@@ -2,10 +2,10 @@
 // visibility and whether Tab reaches it.
 #include "app/layout.h"
 #include "app/startup.h"
-#include "platform/canvas.h"
-#include "platform/feedback_label.h"
-#include "platform/period_timer.h"
-#include "platform/window.h"
+#include "widgets/canvas.h"
+#include "widgets/feedback_label.h"
+#include "widgets/period_timer.h"
+#include "widgets/window.h"
 
 #include <QApplication>
 #include <QButtonGroup>

@@ -6,11 +6,11 @@
 #include "app/services.h"
 #include "app/shell.h"
 #include "picker/frozen_pick.h"
-#include "platform/feedback_label.h"
-#include "platform/period_timer.h"
-#include "platform/skin.h"
-#include "platform/window.h"
 #include "shared/values.h"
+#include "widgets/feedback_label.h"
+#include "widgets/period_timer.h"
+#include "widgets/skin.h"
+#include "widgets/window.h"
 
 #include <QApplication>
 #include <QDir>
@@ -36,9 +36,11 @@ class ScriptedHotKeys : public platform::GlobalHotKeys
 {
 public:
     explicit ScriptedHotKeys(QList<HotKeyCall> &log, int answer) : log_(log), answer_(answer) {}
-    int registerHotKey(QWidget *o, platform::FeedbackLabel *r, Qt::KeyboardModifiers m, int k) override
+    int registerHotKey(QWidget *o, std::function<void()> pressed, Qt::KeyboardModifiers m, int k) override
     {
-        log_.append({QStringLiteral("register"), o, r, m, k, answer_});
+        // The label the press is delivered to, where it goes to one.
+        const auto *raise = pressed.target<platform::RaiseFeedback>();
+        log_.append({QStringLiteral("register"), o, raise ? raise->label.data() : nullptr, m, k, answer_});
         return answer_;
     }
     bool unregisterHotKey(QWidget *o, int id) override

@@ -3,10 +3,10 @@
 // over a scripted screen, message boxes and file dialogs.
 #include "app/layout.h"
 #include "app/services.h"
-#include "platform/canvas.h"
-#include "platform/window.h"
 #include "shared/values.h"
 #include "tests/scripted_clipboard.h"
+#include "widgets/canvas.h"
+#include "widgets/window.h"
 #include "pattern.h"
 
 #include <QImage>

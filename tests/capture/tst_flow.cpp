@@ -3,7 +3,7 @@
 #include "rig.h"
 
 #include "capture/overlay_drawing.h"
-#include "platform/tray.h"
+#include "widgets/tray.h"
 
 #include <QKeyEvent>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 // The selection rectangle a drag gives, and the destination probe.
 #include "capture/selection_rect.h"
-#include "platform/file_probe.h"
+#include "widgets/destination_probe.h"
 #include "lock_holder.h"
 
 #include <QDir>

@@ -5,8 +5,8 @@
 #include "rig.h"
 
 #include "capture/overlay_drawing.h"
+#include "capture/pinned_picture.h"
 #include "picker/magnifier_maths.h"
-#include "platform/pinned_picture.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -343,9 +343,9 @@ void CaptureOverlayTest::pinsTheSelection()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!r.overlay());
     QVERIFY(r.ui.窗口_主界面->isVisible());
-    platform::PinnedPicture *pin = nullptr;
+    PinnedPicture *pin = nullptr;
     for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *p = qobject_cast<platform::PinnedPicture *>(w); p && p->isVisible())
+        if (auto *p = qobject_cast<PinnedPicture *>(w); p && p->isVisible())
             pin = p;
     QVERIFY(pin);
     QCOMPARE(pin->picture(), r.screen->picture.copy(100, 100, 50, 30));
@@ -370,7 +370,7 @@ void CaptureOverlayTest::pinsTheSelection()
     QVERIFY(QTest::qWaitForWindowActive(pin));
     QTest::keyClick(pin, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(r.clipboard->image, r.screen->picture.copy(100, 100, 50, 30));
-    QPointer<platform::PinnedPicture> alive(pin);
+    QPointer<PinnedPicture> alive(pin);
     QTest::keyClick(pin, Qt::Key_Escape);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!alive);

@@ -8,7 +8,7 @@
 // the capture as on one window.
 #include "rig.h"
 
-#include "platform/window_pieces.h"
+#include "widgets/window_pieces.h"
 
 #include <QApplication>
 #include <QImage>

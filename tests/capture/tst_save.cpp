@@ -3,7 +3,7 @@
 #include "rig.h"
 #include "lock_holder.h"
 
-#include "platform/file_probe.h"
+#include "widgets/destination_probe.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -3,7 +3,7 @@
 #include "app/layout.h"
 #include "convert/command.h"
 #include "convert/conversion_service.h"
-#include "platform/window.h"
+#include "widgets/window.h"
 
 #include <QApplication>
 #include <QButtonGroup>

@@ -1,11 +1,11 @@
 #pragma once
 // The picker's controls as the layout builds them, on a window of its own.
 #include "picker/controls.h"
-#include "platform/canvas.h"
-#include "platform/feedback_label.h"
-#include "platform/period_timer.h"
-#include "platform/window.h"
 #include "shared/values.h"
+#include "widgets/canvas.h"
+#include "widgets/feedback_label.h"
+#include "widgets/period_timer.h"
+#include "widgets/window.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -6,8 +6,8 @@
 #include "picker/pick_mode.h"
 #include "picker/placement.h"
 #include "picker_fixture.h"
-#include "platform/pointer_moves.h"
 #include "scripted_screen.h"
+#include "widgets/pointer_moves.h"
 
 #include <QScreen>
 #include <QTest>

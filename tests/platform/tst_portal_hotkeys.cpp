@@ -4,7 +4,6 @@
 // and ahead of the first session; where it has none, or refuses, the
 // shortcuts are bound exactly as before.
 #include "platform/application_id.h"
-#include "platform/feedback_label.h"
 #include "platform/wayland/hotkey.h"
 
 #include <QDBusArgument>
@@ -128,7 +127,7 @@ public:
         : held_(held)
     {
     }
-    int registerHotKey(QWidget *, FeedbackLabel *, Qt::KeyboardModifiers, int) override
+    int registerHotKey(QWidget *, std::function<void()>, Qt::KeyboardModifiers, int) override
     {
         held_.insert(++last_);
         return last_;
@@ -168,6 +167,17 @@ QString shortcutOf(const QVariantMap &options)
     list.endArray();
     return id;
 }
+
+// What a key's press reaches: one signal per press.
+class Receiver final : public QObject
+{
+    Q_OBJECT
+public:
+    void raise() { emit feedback(); }
+
+signals:
+    void feedback();
+};
 
 } // namespace
 
@@ -214,14 +224,14 @@ private slots:
             QTest::failOnWarning(QRegularExpression(QStringLiteral("application id")));
 
         QWidget owner;
-        FeedbackLabel first, second;
-        QSignalSpy firstPressed(&first, &FeedbackLabel::feedback);
-        QSignalSpy secondPressed(&second, &FeedbackLabel::feedback);
+        Receiver first, second;
+        QSignalSpy firstPressed(&first, &Receiver::feedback);
+        QSignalSpy secondPressed(&second, &Receiver::feedback);
         QSet<int> grabbed;
         auto one = makePortalHotKeys(std::make_unique<RecordingGrabs>(grabbed), bus);
         auto other = makePortalHotKeys(std::make_unique<RecordingGrabs>(grabbed), bus);
-        QVERIFY(one->registerHotKey(&owner, &first, Qt::AltModifier, 'A') != 0);
-        QVERIFY(other->registerHotKey(&owner, &second, Qt::ControlModifier, 'B') != 0);
+        QVERIFY(one->registerHotKey(&owner, [&first] { first.raise(); }, Qt::AltModifier, 'A') != 0);
+        QVERIFY(other->registerHotKey(&owner, [&second] { second.raise(); }, Qt::ControlModifier, 'B') != 0);
 
         // Each granted session takes over from the X grab.
         QVERIFY(!grabbed.isEmpty());

@@ -1,9 +1,9 @@
 // What a Wayland session needs kept and decided: the stored permission (the
 // restore token), the screen backend, and the hot key as the portal names it.
+#include "platform/linux/backend_choice.h"
 #include "platform/wayland/hotkey.h"
 #include "platform/wayland/restore_token.h"
 #include "platform/wayland/screen.h"
-#include "platform/screen_choice.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,0 +1,274 @@
+#include "widgets/canvas.h"
+
+#include <QBuffer>
+#include <QImageWriter>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QResizeEvent>
+
+#include "widgets/window.h"
+
+#include <cmath>
+
+namespace qorv::platform {
+
+Canvas::Canvas(QWidget *parent)
+    : QWidget(parent)
+    , background_(颜色(palette().color(QPalette::Window).rgb()))
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::NoFocus);
+    ensureSize();
+}
+
+void Canvas::setThinBorder(bool on)
+{
+    border_ = on;
+    update();
+}
+
+void Canvas::setBackgroundColour(颜色值 c)
+{
+    background_ = c;
+    update();
+}
+
+qreal Canvas::pixelScale() const
+{
+    const qreal s = devicePixelRatio();
+    return s > 0 ? s : 1.0;
+}
+
+QSize Canvas::pixelSize() const
+{
+    return pixelExact_ ? pixels_.size() : size();
+}
+
+void Canvas::setPixelGeometry(const QRect &r)
+{
+    pixelExact_ = true;
+    pixels_ = r;
+    placeOverPixels();
+}
+
+void Canvas::setSeeThroughEdges(bool on)
+{
+    seeThroughEdges_ = on;
+    // Qt then paints what lies beneath before this canvas paints over it.
+    setAttribute(Qt::WA_OpaquePaintEvent, !on);
+    update();
+}
+
+QRect Canvas::pixelGeometry() const
+{
+    if (pixelExact_)
+        return pixels_;
+    const qreal s = pixelScale();
+    return QRect((QPointF(pos()) * s).toPoint(), (QSizeF(size()) * s).toSize());
+}
+
+void Canvas::placeOverPixels()
+{
+    // The smallest logical rectangle that holds the device rectangle; where
+    // it reaches past it the parent's own look is painted (see paintEvent).
+    const qreal s = pixelScale();
+    const int left = int(std::floor(pixels_.x() / s)), top = int(std::floor(pixels_.y() / s));
+    const int right = int(std::ceil((pixels_.x() + pixels_.width()) / s));
+    const int bottom = int(std::ceil((pixels_.y() + pixels_.height()) / s));
+    setGeometry(left, top, qMax(1, right - left), qMax(1, bottom - top));
+    update();
+}
+
+bool Canvas::event(QEvent *event)
+{
+    // Moved to a screen of another scale: the same device pixels are now
+    // other logical ones.
+    if (pixelExact_ && (event->type() == QEvent::ScreenChangeInternal))
+        placeOverPixels();
+    return QWidget::event(event);
+}
+
+void Canvas::ensureSize() const
+{
+    const QSize want = pixelSize().expandedTo(QSize(1, 1));
+    if (content_.size() == want)
+        return;
+    // Growing keeps what was drawn; the new area shows the background.
+    QImage grown(want, QImage::Format_RGB32);
+    grown.fill(转QColor(background_));
+    if (!content_.isNull()) {
+        QPainter p(&grown);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(0, 0, content_);
+    }
+    content_ = std::move(grown);
+}
+
+void Canvas::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    update();
+}
+
+void Canvas::drawPicture(const QImage &picture, int x, int y)
+{
+    if (picture.isNull())
+        return;
+    if (x == 0 && y == 0 && picture.size() == pixelSize() && picture.format() == QImage::Format_RGB32) {
+        // Covers the whole surface: share the picture instead of copying it.
+        content_ = picture;
+        update();
+        return;
+    }
+    ensureSize();
+    QPainter p(&content_);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(x, y, picture);
+    update();
+}
+
+void Canvas::drawPicture(const QImage &picture, int x, int y, int width, int height)
+{
+    if (picture.isNull() || width <= 0 || height <= 0)
+        return;
+    ensureSize();
+    QPainter p(&content_);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    p.drawImage(QRect(x, y, width, height), picture);
+    update();
+}
+
+颜色值 Canvas::pixel(int x, int y) const
+{
+    ensureSize();
+    if (!content_.valid(x, y))
+        return 0;
+    return 颜色(content_.pixel(x, y));
+}
+
+void Canvas::setPenColour(颜色值 c)
+{
+    pen_.setColor(转QColor(c));
+}
+
+void Canvas::setPenStyle(Qt::PenStyle style)
+{
+    pen_.setStyle(style);
+}
+
+void Canvas::drawLine(int x1, int y1, int x2, int y2)
+{
+    ensureSize();
+    QPainter p(&content_);
+    QPen pen = pen_;
+    pen.setWidth(1);
+    pen.setCosmetic(true);
+    p.setPen(pen);
+    p.drawLine(x1, y1, x2, y2);
+    update();
+}
+
+void Canvas::copyTo(Canvas &target, const QRect &region, QPoint to) const
+{
+    if (region.isEmpty())
+        return;
+    ensureSize();
+    if (to.isNull() && region.size() == target.pixelSize() && content_.rect().contains(region)) {
+        // Replaces the whole target: one copy, nothing of the old kept.
+        target.content_ = content_.copy(region);
+        target.update();
+        return;
+    }
+    target.ensureSize();
+    QPainter p(&target.content_);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(to, content_, region);
+    target.update();
+}
+
+QByteArray Canvas::toBmp(int width, int height) const
+{
+    if (width <= 0 || height <= 0)
+        return {};
+    // Pixels past the content's edge are the background, as on screen.
+    ensureSize();
+    QImage picture(width, height, QImage::Format_RGB888);
+    picture.fill(转QColor(background_));
+    {
+        QPainter p(&picture);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(0, 0, content_, 0, 0, width, height);
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "bmp");
+    if (!writer.write(picture))
+        return {};
+    return bytes;
+}
+
+void Canvas::clearPicture()
+{
+    content_.fill(转QColor(background_));
+    update();
+}
+
+void Canvas::paintEvent(QPaintEvent *event)
+{
+    ensureSize();
+    QPainter p(this);
+    if (pixelExact_) {
+        // Device pixels drawn from device pixels: nothing is scaled. The
+        // logical rectangle may reach a fraction past them; there the window
+        // shows what it shows around the canvas.
+        const qreal s = pixelScale();
+        const QRectF at(QPointF(pixels_.topLeft()) / s - QPointF(pos()), QSizeF(content_.size()) / s);
+        const QRect inner(QPoint(int(std::ceil(at.left())), int(std::ceil(at.top()))),
+                          QPoint(int(std::floor(at.right())) - 1, int(std::floor(at.bottom())) - 1));
+        const QRegion outside = event->region() - inner;
+        if (!outside.isEmpty() && !seeThroughEdges_) {
+            if (auto *w = qobject_cast<Window *>(window()))
+                w->paintBehind(p, this, outside);
+        }
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(at, content_, QRectF(content_.rect()));
+        if (border_) {
+            // One device pixel wide, over the content's edge pixels.
+            const QBrush shadow = palette().color(QPalette::Shadow);
+            const qreal px = 1 / s;
+            p.fillRect(QRectF(at.left(), at.top(), at.width(), px), shadow);
+            p.fillRect(QRectF(at.left(), at.bottom() - px, at.width(), px), shadow);
+            p.fillRect(QRectF(at.left(), at.top(), px, at.height()), shadow);
+            p.fillRect(QRectF(at.right() - px, at.top(), px, at.height()), shadow);
+        }
+        return;
+    }
+    p.drawImage(0, 0, content_);
+    if (border_) {
+        p.setPen(QPen(palette().color(QPalette::Shadow), 1));
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+}
+
+void Canvas::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+    emit pressed(event->button(), event->position().toPoint());
+}
+
+void Canvas::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->accept();
+    emit released(event->button(), event->position().toPoint());
+}
+
+void Canvas::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // Not a second press: the window's default would turn it into one.
+    event->accept();
+    emit doubleClicked(event->position().toPoint());
+}
+
+} // namespace qorv::platform
