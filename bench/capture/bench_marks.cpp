@@ -7,6 +7,7 @@
 // usage: bench_marks [moves [rounds]]   (defaults 400 and 15)
 #include "capture/mark_render.h"
 #include "capture/marks.h"
+#include "convert/picture_bytes.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -161,6 +162,30 @@ void filters(int rounds)
     forgetBlurs();
 }
 
+// The save of a whole 4K selection as PNG with 50 marks: the render and then
+// the same encoding as before. The marks change what is encoded (a picture
+// with marks compresses differently), so the baseline is the save as it was
+// before marks (a copy of the selection's pixels, then the encoding) of a
+// picture with those pixels, beside the unmarked picture's.
+void save(int rounds)
+{
+    const QImage frozen = desktop({3840, 2160});
+    const QRect selection = frozen.rect();
+    const std::vector<Mark> marks = placed(frozen.size());
+    const QImage marked = rendered(frozen, selection, marks);
+    const QByteArray png = QByteArrayLiteral("png");
+    const std::vector<double> plain = timed(rounds, [&] { qorv::convert::pictureBytes(frozen.copy(selection), png); });
+    const std::vector<double> encode = timed(rounds, [&] { qorv::convert::pictureBytes(marked.copy(), png); });
+    const std::vector<double> render = timed(rounds, [&] { rendered(frozen, selection, marks); });
+    const std::vector<double> whole =
+        timed(rounds, [&] { qorv::convert::pictureBytes(rendered(frozen, selection, marks), png); });
+    std::printf("save of the whole 3840x2160 selection as PNG (goal: the encoding plus the render, no more)\n");
+    std::printf("  unmarked picture saved %6.1f ms | marked pixels saved as before %6.1f ms + render %5.1f ms = %6.1f ms"
+                " | marked save %6.1f ms  (medians, n=%d)\n",
+                median(plain), median(encode), median(render), median(encode) + median(render), median(whole), rounds);
+    forgetBlurs();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -172,5 +197,6 @@ int main(int argc, char **argv)
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 15;
     pointerMoves(moves);
     filters(rounds);
+    save(std::max(3, rounds / 3));
     return 0;
 }

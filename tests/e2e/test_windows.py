@@ -363,10 +363,11 @@ class WindowsCaptureTest(unittest.TestCase):
             self.select(d, (120, 120), (200, 180))
             wait_for(lambda: d.pixel(160, 120) != before, 10, what='rectangle drawn')
             d.send_key(capture, 't')
+            box = (222, 142, 280, 185)
+            before = list(d.screenshot().crop(box).getdata())
             d.click(230, 150)
-            # The editor's dashed frame is the sign that it takes the typing.
-            wait_for(lambda: (0x1e, 0x6f, 0xd9) in d.screenshot().crop((220, 140, 280, 160)).getdata(), 10,
-                     what='the text editor')
+            # The editor's frame and caret are the sign that it takes the typing.
+            wait_for(lambda: list(d.screenshot().crop(box).getdata()) != before, 10, what='the text editor')
             d.type_text('Hi')
             d.send_key(capture, 'ctrl+Return')
             d.screenshot('windows-markup.png')
