@@ -4,6 +4,9 @@
 #include "capture/mark_filters.h"
 #include "capture/mark_render.h"
 
+#include <QPainter>
+#include <QRegion>
+
 #include <algorithm>
 #include <cmath>
 #include <deque>
@@ -120,13 +123,43 @@ constexpr qsizetype keptBytesAtMost = 64 << 20;
 std::mutex keptLock;
 std::deque<KeptBlur> kept;
 
+// The kept blur of this desktop and these boxes that holds the most of
+// `needed`, or none.
 std::optional<KeptBlur> keptBlur(qint64 frozenKey, const std::array<int, 3> &boxes, const QRect &needed)
 {
     const std::lock_guard lock(keptLock);
-    for (const KeptBlur &k : kept)
-        if (k.frozenKey == frozenKey && k.boxes == boxes && k.region.contains(needed))
-            return k;
-    return std::nullopt;
+    const KeptBlur *best = nullptr;
+    qint64 bestArea = 0;
+    for (const KeptBlur &k : kept) {
+        if (k.frozenKey != frozenKey || k.boxes != boxes)
+            continue;
+        const QRect common = k.region & needed;
+        const qint64 area = qint64(common.width()) * common.height();
+        if (area > bestArea) {
+            best = &k;
+            bestArea = area;
+        }
+    }
+    return best ? std::optional<KeptBlur>(*best) : std::nullopt;
+}
+
+// The blur of `region`: what a kept one holds of it copied, the rest
+// computed. A blur's pixel is the same whatever region it is computed in, so
+// a blur dragged larger computes only the strips it grew by.
+KeptBlur blurOf(const QImage &frozen, const QRect &region, const std::array<int, 3> &boxes,
+                const std::optional<KeptBlur> &known)
+{
+    if (!known)
+        return {frozen.cacheKey(), boxes, region, boxBlurred(frozen, region, boxes)};
+    QImage pixels(region.size(), known->pixels.format());
+    QPainter p(&pixels);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    const QRect common = known->region & region;
+    p.drawImage(common.topLeft() - region.topLeft(), known->pixels, common.translated(-known->region.topLeft()));
+    for (const QRect &strip : QRegion(region) - QRegion(common))
+        p.drawImage(strip.topLeft() - region.topLeft(), boxBlurred(frozen, strip, boxes));
+    p.end();
+    return {frozen.cacheKey(), boxes, region, std::move(pixels)};
 }
 
 void keep(KeptBlur blur)
@@ -199,11 +232,10 @@ void drawBlur(QPainter &painter, const Mark &m, const QImage &frozen, const QRec
         return;
     const std::array<int, 3> boxes = gaussianBoxes(blurRadius(m));
     std::optional<KeptBlur> blur = keptBlur(frozen.cacheKey(), boxes, needed);
-    if (!blur) {
+    if (!blur || !blur->region.contains(needed)) {
         // The whole span at once: the pointer moves that follow repaint
         // other parts of it.
-        const QRect region = span(m) & frozen.rect();
-        blur = KeptBlur{frozen.cacheKey(), boxes, region, boxBlurred(frozen, region, boxes)};
+        blur = blurOf(frozen, span(m) & frozen.rect(), boxes, blur);
         keep(*blur);
     }
     painter.setCompositionMode(QPainter::CompositionMode_Source);

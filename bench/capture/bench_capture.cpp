@@ -213,9 +213,12 @@ Markup markup(platform::Window *o, BenchScreen &screen, int moves)
     for (int i = 0; i < moves; ++i)
         hand.push_back(QPoint(s.width() / 2 + (i * 7) % 400, s.height() / 2 + (i * 3) % 200));
     drawMark(o, c, screen, {s.width() / 3, s.height() / 3}, hand, &out.arrowMs);
+    // Growing a pixel a move to 1000x1000: each move a new rectangle, as a
+    // hand drags it, so no move can reuse what an earlier one computed.
     std::vector<QPoint> corner;
-    for (int i = 0; i < moves / 4; ++i)
-        corner.push_back(QPoint(1200 - i % 2, 1100 - i % 2));
+    const int steps = std::max(1, moves / 4);
+    for (int i = 0; i < steps; ++i)
+        corner.push_back(QPoint(1200 - steps + i, 1100 - steps + i));
     key(o, Qt::Key_X);
     drawMark(o, c, screen, {200, 100}, corner, &out.mosaicMs);
     key(o, Qt::Key_B);

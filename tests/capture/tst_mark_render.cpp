@@ -191,6 +191,8 @@ private slots:
     void mosaicHidesText();
     void blurHidesText_data();
     void blurHidesText();
+    void blurDraggedEqualsFresh_data();
+    void blurDraggedEqualsFresh();
     void boxBlurMatchesPlainBoxes_data();
     void boxBlurMatchesPlainBoxes();
     void gaussianBoxes_data();
@@ -460,6 +462,25 @@ void MarkRenderTest::blurHidesText()
     // A plain colour stays that colour, to the desktop's edge.
     const QImage plain = uniform({120, 90}, QColor(30, 120, 200));
     QCOMPARE(alone(plain, make(Kind::Blur, {0, 0}, {119, 89}, scale)), plain);
+}
+
+void MarkRenderTest::blurDraggedEqualsFresh_data() { atBothScales(); }
+
+// A blur being dragged reuses what it computed on the way (only the strips
+// it grew by are new); the picture must be that of a blur computed afresh.
+void MarkRenderTest::blurDraggedEqualsFresh()
+{
+    QFETCH(double, scale);
+    const QImage frozen = printed({320, 200});
+    Mark blur = make(Kind::Blur, {150, 90}, {170, 110}, scale);
+    qorv::marks::forgetBlurs();
+    QImage dragged;
+    for (QPoint to : {QPoint(200, 130), QPoint(190, 170), QPoint(300, 180), QPoint(60, 40), QPoint(310, 195)}) {
+        blur.to = to;
+        dragged = alone(frozen, blur);
+    }
+    qorv::marks::forgetBlurs();
+    QCOMPARE(dragged, alone(frozen, blur));
 }
 
 void MarkRenderTest::boxBlurMatchesPlainBoxes_data()
