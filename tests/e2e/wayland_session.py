@@ -269,14 +269,20 @@ class WaylandSession(Desktop):
         saved = os.environ.get('XAUTHORITY')
         os.environ['XAUTHORITY'] = self.env.get('XAUTHORITY', '')
         try:
-            self.dpy = wait_for(lambda: self._try_display(), 30, what='XWayland accepting clients')
+            self.dpy = wait_for(lambda: self._try_display(), 60, what='XWayland accepting clients')
         finally:
             os.environ['XAUTHORITY'] = saved
         screen = self.dpy.screen()
         self.width, self.height = screen.width_in_pixels, screen.height_in_pixels
 
     def _try_display(self):
+        # Xlib waits without end for the server's answer to a new
+        # connection, and an XWayland still starting has been seen to leave
+        # one unanswered for good while the next is served: a client of its
+        # own, given up after a few seconds, asks first.
         try:
+            subprocess.run(['xdpyinfo', '-display', self.display_name], env={**os.environ, **self.env},
+                           capture_output=True, check=True, timeout=10)
             return xdisplay.Display(self.display_name)
         except Exception:
             return None
