@@ -166,7 +166,12 @@ background "Debian package" 19 bash scripts/package-deb.sh
 ctest_stage "X11 end-to-end" "$here/build" -L e2e -LE wayland -j1
 # The same tools on Wayland desktops (headless GNOME Shell, KWin), through the
 # desktop portal.
-ctest_stage "Wayland end-to-end" "$here/build" -L wayland -j1
+# A failing Wayland test runs once more, on a desktop of its own: a new
+# headless GNOME's XWayland has been seen to leave every client unanswered
+# before our program even starts (the harness then gives up within a
+# minute). Only a failure that repeats fails the stage; ctest's output shows
+# the first one too.
+ctest_stage "Wayland end-to-end" "$here/build" -L wayland -j1 --repeat until-pass:2
 
 # The zip as a user unpacks it, under Wine on a virtual desktop; then the
 # installer made from it, installed, started and removed again.
