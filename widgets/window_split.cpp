@@ -89,9 +89,11 @@ bool Window::event(QEvent *event)
     if (collecting_ && event->type() == QEvent::Paint)
         painted_ += static_cast<QPaintEvent *>(event)->region();
     const bool handled = QWidget::event(event);
-    if (pieces_ && event->type() == QEvent::ChildAdded)
+    // The event's type first: a DeferredDelete has deleted the window by now,
+    // and only the event may still be read.
+    if (event->type() == QEvent::ChildAdded && pieces_)
         watchChild(static_cast<QChildEvent *>(event)->child());
-    if (pieces_ && event->type() == QEvent::CursorChange)
+    if (event->type() == QEvent::CursorChange && pieces_)
         pieces_->setCursor(cursor());
     return handled;
 }
