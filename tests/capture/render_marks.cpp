@@ -78,13 +78,13 @@ int main(int argc, char **argv)
     }
     const QImage frozen = QImage(QString::fromLocal8Bit(argv[1])).convertToFormat(QImage::Format_RGB32);
     const QStringList r = QString::fromLocal8Bit(argv[2]).split(QLatin1Char(','));
-    QFile spec(QString::fromLocal8Bit(argv[3]));
-    if (frozen.isNull() || r.size() != 4 || !spec.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    QFile marksFile(QString::fromLocal8Bit(argv[3]));
+    if (frozen.isNull() || r.size() != 4 || !marksFile.open(QIODevice::ReadOnly | QIODevice::Text)) {
         std::fprintf(stderr, "render_marks: unreadable input\n");
         return 2;
     }
     std::vector<qorv::marks::Mark> list;
-    QTextStream in(&spec);
+    QTextStream in(&marksFile);
     in.setEncoding(QStringConverter::Utf8);
     for (QString line; in.readLineInto(&line);) {
         if (line.trimmed().isEmpty())

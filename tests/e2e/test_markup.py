@@ -29,6 +29,18 @@ def render_marks():
     return os.environ.get('QORVINEL_RENDER_MARKS', os.path.join(REPO, 'build', 'tests', 'capture', 'render_marks'))
 
 
+def renderer_picture(screen, selection, marks, folder):
+    """What the renderer draws of `marks` (render_marks' lines) over the
+    frozen `screen` within `selection` (left, top, width, height)."""
+    frozen, listed, want = (os.path.join(folder, n) for n in ('frozen.png', 'marks.txt', 'want.png'))
+    screen.save(frozen)
+    with open(listed, 'w', encoding='utf-8') as f:
+        f.write('\n'.join(marks) + '\n')
+    subprocess.run([render_marks(), frozen, ','.join(map(str, selection)), listed, want], check=True,
+                   env={**os.environ, 'QT_QPA_PLATFORM': 'offscreen'}, timeout=60)
+    return Image.open(want).convert('RGB')
+
+
 def bar_buttons(c):
     """The bar's buttons the screen reader sees showing, by name."""
     return {a['name']: a['extents'] for a in c.app.accessibles()
@@ -145,26 +157,18 @@ class MarkupTest(unittest.TestCase):
             path = os.path.join(self.tmp, 'marked.png')
             self.save_with_ctrl_s(c, path)
 
-            frozen = os.path.join(self.tmp, 'frozen.png')
-            c.screen.save(frozen)
-            spec = os.path.join(self.tmp, 'marks.txt')
-            with open(spec, 'w', encoding='utf-8') as f:
-                f.write('\n'.join([
-                    'rectangle colour=0 width=1 filled=0 font=1 scale=1 from=340,190 to=440,270',
-                    'ellipse colour=0 width=1 filled=1 font=1 scale=1 from=460,180 to=560,260',
-                    'arrow colour=0 width=1 filled=0 font=1 scale=1 from=330,300 to=480,360',
-                    'line colour=1 width=1 filled=0 font=1 scale=1 from=500,300 to=640,380',
-                    'step colour=0 width=1 filled=0 font=1 scale=1 from=700,200 to=700,200',
-                    'step colour=0 width=1 filled=0 font=1 scale=1 from=760,200 to=760,200',
-                    'mosaic colour=0 width=1 filled=0 font=1 scale=1 from=330,420 to=450,520',
-                    'blur colour=0 width=1 filled=0 font=1 scale=1 from=470,420 to=590,520',
-                    'text colour=0 width=1 filled=0 font=1 scale=1 from=620,430 to=620,430 text=Hello 中文',
-                ]) + '\n')
-            want_path = os.path.join(self.tmp, 'want.png')
-            subprocess.run([render_marks(), frozen, '300,150,600,400', spec, want_path], check=True,
-                           env={**os.environ, 'QT_QPA_PLATFORM': 'offscreen'}, timeout=60)
+            want = renderer_picture(c.screen, (300, 150, 600, 400), [
+                'rectangle colour=0 width=1 filled=0 font=1 scale=1 from=340,190 to=440,270',
+                'ellipse colour=0 width=1 filled=1 font=1 scale=1 from=460,180 to=560,260',
+                'arrow colour=0 width=1 filled=0 font=1 scale=1 from=330,300 to=480,360',
+                'line colour=1 width=1 filled=0 font=1 scale=1 from=500,300 to=640,380',
+                'step colour=0 width=1 filled=0 font=1 scale=1 from=700,200 to=700,200',
+                'step colour=0 width=1 filled=0 font=1 scale=1 from=760,200 to=760,200',
+                'mosaic colour=0 width=1 filled=0 font=1 scale=1 from=330,420 to=450,520',
+                'blur colour=0 width=1 filled=0 font=1 scale=1 from=470,420 to=590,520',
+                'text colour=0 width=1 filled=0 font=1 scale=1 from=620,430 to=620,430 text=Hello 中文',
+            ], self.tmp)
             got = Image.open(path).convert('RGB')
-            want = Image.open(want_path).convert('RGB')
             self.assertEqual(got.size, (600, 400))
             # The pen's box (in the selection's pixels) apart: it must differ
             # from the frozen screen there, and everything else be equal.
@@ -207,16 +211,11 @@ class MarkupTest(unittest.TestCase):
             d.screenshot('markup-scale-2.png')
             path = os.path.join(self.tmp, 'scale2.png')
             self.save_with_ctrl_s(c, path)
-            frozen = os.path.join(self.tmp, 'frozen.png')
-            c.screen.save(frozen)
-            spec = os.path.join(self.tmp, 'marks.txt')
-            with open(spec, 'w') as f:
-                f.write('rectangle colour=0 width=1 filled=0 font=1 scale=2 from=331,181 to=431,261\n'
-                        'step colour=0 width=1 filled=0 font=1 scale=2 from=701,201 to=701,201\n')
-            want_path = os.path.join(self.tmp, 'want.png')
-            subprocess.run([render_marks(), frozen, '300,150,600,400', spec, want_path], check=True,
-                           env={**os.environ, 'QT_QPA_PLATFORM': 'offscreen'}, timeout=60)
-            got, want = Image.open(path).convert('RGB'), Image.open(want_path).convert('RGB')
+            want = renderer_picture(c.screen, (300, 150, 600, 400), [
+                'rectangle colour=0 width=1 filled=0 font=1 scale=2 from=331,181 to=431,261',
+                'step colour=0 width=1 filled=0 font=1 scale=2 from=701,201 to=701,201',
+            ], self.tmp)
+            got = Image.open(path).convert('RGB')
             self.assertEqual(got.size, want.size)
             self.assertIsNone(ImageChops.difference(got, want).getbbox())
 

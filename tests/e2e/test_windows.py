@@ -10,8 +10,9 @@ import unittest
 
 from PIL import Image
 
-from harness import ARTIFACTS, REPO, wait_for
+from harness import ARTIFACTS, wait_for
 from test_capture import PATTERN, bmp_header, dimmed, expected_screen
+from test_markup import renderer_picture
 from test_picker import BACKGROUND as PICK_BACKGROUND, RECTS as PICK_RECTS, magnifier_faults
 from wine import WineDesktop, windows_path
 
@@ -379,17 +380,10 @@ class WindowsCaptureTest(unittest.TestCase):
             answer(d, dialog, windows_path(path))
             dismiss(d, new_window(d, known), 'windows-markup-saved.png')
             wait_for(lambda: d.is_viewable(app.main_window), 10, what='main window back')
-            frozen = os.path.join(d.tmp, 'frozen.png')
-            expected_screen(d.width, d.height).save(frozen)
-            spec = os.path.join(d.tmp, 'marks.txt')
-            with open(spec, 'w') as f:
-                f.write('rectangle colour=0 width=1 filled=0 font=1 scale=1 from=120,120 to=200,180\n')
-            want_path = os.path.join(d.tmp, 'want.png')
-            render = os.environ.get('QORVINEL_RENDER_MARKS', os.path.join(REPO, 'build', 'tests', 'capture', 'render_marks'))
-            subprocess.run([render, frozen, '100,100,300,200', spec, want_path], check=True,
-                           env={**os.environ, 'QT_QPA_PLATFORM': 'offscreen'}, timeout=60)
+            want = renderer_picture(expected_screen(d.width, d.height), (100, 100, 300, 200), [
+                'rectangle colour=0 width=1 filled=0 font=1 scale=1 from=120,120 to=200,180',
+            ], d.tmp)
             got = Image.open(path).convert('RGB')
-            want = Image.open(want_path).convert('RGB')
             # Windows draws the text with its own fonts: the rectangle and
             # the untouched pixels exact, the text's box different.
             text_box = (125, 45, 200, 90)
