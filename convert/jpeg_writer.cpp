@@ -1,4 +1,5 @@
 #include "convert/jpeg_writer.h"
+#include "convert/vector_state.h"
 
 #include <cmath>
 #include <csetjmp>
@@ -137,6 +138,7 @@ JpegOutcome writeJpeg(QIODevice &out, PictureLines &lines, const JpegSettings &s
 {
     if (lines.width() > JPEG_MAX_DIMENSION || lines.height() > JPEG_MAX_DIMENSION)
         return JpegOutcome::EncoderFailed;
+    clearUpperVectorState();
     return compress(out, lines, settings);
 }
 

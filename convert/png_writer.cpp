@@ -2,6 +2,7 @@
 
 #include "convert/byte_stream.h"
 #include "convert/deflate_parts.h"
+#include "convert/vector_state.h"
 
 #include <libdeflate.h>
 #include <zlib.h>
@@ -224,6 +225,7 @@ std::future<Part> startDeflate(Part part)
 
 bool writePng(QIODevice &device, PictureLines &lines, bool alpha)
 {
+    clearUpperVectorState();
     const int width = lines.width();
     const int height = lines.height();
     const int bpp = alpha ? 4 : 3;
