@@ -83,30 +83,54 @@ def new_window(d, known, timeout=15):
                     timeout, what='a new window')
 
 
-def outer_rect(d, title):
-    """The outer frame (x, y, w, h) of the window titled `title` as a person
-    sees it on Windows (None without such a window): the window rectangle
-    less the resize borders that Windows 10 and later leave invisible. Under
-    Wine the window manager draws its own decoration in place of the
-    Windows frame, so the X server's frame is not the one the program sets."""
+def outer_rect(d, window):
+    """The outer frame (x, y, w, h) of `window` as a person sees it on
+    Windows (None without such a window): the window rectangle less the
+    resize borders that Windows 10 and later leave invisible. Under Wine the
+    window manager draws its own decoration in place of the Windows frame,
+    so the X server's frame is not the one the program sets. `window` is a
+    title, or the X window (an int) that Wine made for the program's window:
+    while picking the title changes with every tick, and a title read just
+    before may be gone by the time a Windows process looks it up."""
     exe = os.path.join(d.tmp, 'outer_rect.exe')
     if not os.path.exists(exe):
         src = os.path.join(d.tmp, 'outer_rect.c')
         with open(src, 'w') as f:
             f.write(OUTER_RECT_SOURCE)
         subprocess.run(['x86_64-w64-mingw32-gcc-posix', '-municode', '-O1', '-o', exe, src], check=True)
-    out = subprocess.run(['/usr/lib/wine/wine64', exe, title], env=d.env, capture_output=True, text=True,
+    which = '#%d' % window if isinstance(window, int) else window
+    out = subprocess.run(['/usr/lib/wine/wine64', exe, which], env=d.env, capture_output=True, text=True,
                          timeout=60)
     return tuple(int(v) for v in out.stdout.split()) if out.returncode == 0 else None
 
 
+# "#<X window>" finds the window whose X window Wine keeps in the window's
+# property "__wine_x11_whole_window"; anything else is a title.
 OUTER_RECT_SOURCE = r'''
 #include <windows.h>
 #include <stdio.h>
+#include <wchar.h>
+static HANDLE wanted;
+static HWND found;
+static BOOL CALLBACK same_x_window(HWND w, LPARAM unused)
+{
+    (void)unused;
+    if (GetPropA(w, "__wine_x11_whole_window") != wanted)
+        return TRUE;
+    found = w;
+    return FALSE;
+}
 int wmain(int argc, wchar_t **argv)
 {
     RECT r;
-    HWND w = argc > 1 ? FindWindowW(NULL, argv[1]) : NULL;
+    HWND w = NULL;
+    if (argc > 1 && argv[1][0] == L'#') {
+        wanted = (HANDLE)(ULONG_PTR)wcstoul(argv[1] + 1, NULL, 10);
+        EnumWindows(same_x_window, 0);
+        w = found;
+    } else if (argc > 1) {
+        w = FindWindowW(NULL, argv[1]);
+    }
     if (!w || !GetWindowRect(w, &r))
         return 1;
     int gap = 0;
@@ -178,7 +202,7 @@ class WindowsPickerTest(unittest.TestCase):
             app = d.start_windows_program()
             w = app.main_window
             click_page(d, w, 41 + 56, 183 + 16)  # 开始取色
-            wait_for(lambda: outer_rect(d, d.window_name(w))[:2] == (0, 0), 10, what='window parked top left')
+            wait_for(lambda: outer_rect(d, w)[:2] == (0, 0), 10, what='window parked top left')
             for pointer, colour in [((430, 330), (255, 0, 0)), ((530, 330), (255, 255, 255)),
                                     ((830, 330), (255, 0, 0))]:
                 with self.subTest(pointer=pointer):
@@ -198,7 +222,7 @@ class WindowsPickerTest(unittest.TestCase):
             # Alt+A, sent to the program's window: pick mode ends, the window is centred.
             d.send_key(w, 'alt+a')
             centred = ((d.width - 220) // 2, (d.height - 291) // 2)
-            wait_for(lambda: outer_rect(d, d.window_name(w))[:2] == centred, 10, what='window centred')
+            wait_for(lambda: outer_rect(d, w)[:2] == centred, 10, what='window centred')
             title = d.window_name(w)
             d.move(600, 500)
             time.sleep(0.5)
@@ -252,7 +276,7 @@ class WindowsAltATakenTest(unittest.TestCase):
                 d.screenshot('windows-alt-a-taken.png')
                 d.send_key(w, 'Escape')
                 centred = ((d.width - 220) // 2, (d.height - 291) // 2)
-                wait_for(lambda: outer_rect(d, d.window_name(w))[:2] == centred, 10, what='window centred')
+                wait_for(lambda: outer_rect(d, w)[:2] == centred, 10, what='window centred')
                 self.assertIsNone(app.proc.poll())
                 d.send_key(w, 'Escape')
                 self.assertEqual(app.wait_exit(15), 0)
@@ -276,9 +300,7 @@ class WindowsCommandTest(unittest.TestCase):
                                       capture_output=True, text=True, timeout=120)
             r = command('pick')
             self.assertEqual(r.returncode, 0, r.stderr)
-            # The title changes with the first tick: a name read just before
-            # may be gone when the window is looked up by it.
-            wait_for(lambda: (outer_rect(d, d.window_name(w)) or (None, None))[:2] == (0, 0), 10,
+            wait_for(lambda: (outer_rect(d, w) or (None, None))[:2] == (0, 0), 10,
                      what='window parked top left')
             d.move(430, 330)
             wait_for(lambda: d.window_name(w) == 'X:430 Y:330', 10, what='picking')

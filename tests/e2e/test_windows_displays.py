@@ -107,7 +107,7 @@ class WindowsMonitorsTest(unittest.TestCase):
         d.send_key(w, 'alt+a')
         mx, my, mw, mh = d.monitor_at(*pointer)
         centred = d.to_windows(mx + (mw - WINDOW[0]) // 2, my + (mh - WINDOW[1]) // 2)
-        wait_for(lambda: outer_rect(d, d.window_name(w))[:2] == centred, 10, what='window centred')
+        wait_for(lambda: outer_rect(d, w)[:2] == centred, 10, what='window centred')
 
 
 
@@ -136,9 +136,7 @@ class WindowsScalingTest(unittest.TestCase):
                 self.assertEqual(outer_rect(d, 'Qorvinel')[2:], size)
                 self.pick(d, w, dpi, s, size)
                 d.send_key(w, 'alt+a')
-                # (The title changes with each tick: a name read just before
-                # may be gone when the window is looked up by it.)
-                wait_for(lambda: (outer_rect(d, d.window_name(w)) or (None, None))[:2] == (
+                wait_for(lambda: (outer_rect(d, w) or (None, None))[:2] == (
                     (d.width - size[0]) // 2, (d.height - size[1]) // 2), 10, what='window centred')
                 self.capture(d, app, dpi, s)
                 d.send_key(w, 'Escape')
@@ -148,7 +146,7 @@ class WindowsScalingTest(unittest.TestCase):
         click_page(d, w, 41 + 56, 183 + 16, s)  # 开始取色
         # The window's corners land on the screen's exactly: top left, then
         # top right once the pointer comes over it.
-        wait_for(lambda: (outer_rect(d, d.window_name(w)) or (None, None))[:2] == (0, 0), 10,
+        wait_for(lambda: (outer_rect(d, w) or (None, None))[:2] == (0, 0), 10,
                  what='window parked top left')
         # A person's pointer goes on moving over the window. Wine hands a
         # window the first move over it as the pointer's arrival only, and two
@@ -158,7 +156,7 @@ class WindowsScalingTest(unittest.TestCase):
         def dodged():
             i = next(nudges)
             d.move(size[0] // 2 + i % 20, size[1] // 2 + i % 7)
-            return outer_rect(d, d.window_name(w)) == (d.width - size[0], 0, *size)
+            return outer_rect(d, w) == (d.width - size[0], 0, *size)
         wait_for(dodged, 10, interval=0.1, what='window in the top right corner')
         # Single-pixel checks, a block one pixel off shows; far enough from
         # the window, which the magnifier would show too.
