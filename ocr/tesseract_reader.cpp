@@ -12,6 +12,10 @@
 
 #include <QDir>
 
+#ifdef QORV_ENGINE_OPENMP
+#include <omp.h>
+#endif
+
 #include <algorithm>
 #include <memory>
 #include <mutex>
@@ -119,6 +123,13 @@ public:
         tesseract::ETEXT_DESC monitor;
         monitor.cancel = &停下;
         monitor.cancel_this = const_cast<std::atomic<bool> *>(&cancelled);
+#ifdef QORV_ENGINE_OPENMP
+        // The engine asks for 4 to 10 threads at each step of a line, and
+        // they wait for one another spinning: on two cores a 1000x300
+        // selection took 2.1 s so, 0.5 s in one thread. The setting holds
+        // for the thread that sets it, the one the engine runs on.
+        omp_set_max_active_levels(0);
+#endif
         const int status = api.Recognize(&monitor);
         if (cancelled) {
             api.Clear();

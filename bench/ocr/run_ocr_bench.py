@@ -4,7 +4,8 @@ program on Xvfb + openbox, a 1000x300 selection of 14 px Chinese and English
 text, the bar's 识别文字 clicked with the real pointer; from the click to
 the text on the clipboard (read by xclip, polled every 5 ms). Goal: median
 1.0 s. Baseline in the same run: the engine's own command line on the same
-picture (`tesseract FILE - -l chi_sim+eng`), its start-up included.
+picture (`tesseract FILE - -l chi_sim+eng`), its start-up included, with
+its OpenMP threads and in one thread.
 
 usage: run_ocr_bench.py [qorvinel binary] [rounds]   (run it with taskset -c 12,13)
 """
@@ -78,16 +79,19 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         path = os.path.join(tmp, 'text.png')
         img.crop((AT[0], AT[1], AT[0] + SIZE[0], AT[1] + SIZE[1])).save(path)
-        cli = []
+        cli, cli_one = [], []
         for _ in range(rounds):
-            t0 = time.monotonic()
-            subprocess.run(['tesseract', path, '-', '-l', 'chi_sim+eng'], capture_output=True, check=True)
-            cli.append(time.monotonic() - t0)
+            for times, env in ((cli, os.environ), (cli_one, dict(os.environ, OMP_THREAD_LIMIT='1'))):
+                t0 = time.monotonic()
+                subprocess.run(['tesseract', path, '-', '-l', 'chi_sim+eng'], capture_output=True, check=True, env=env)
+                times.append(time.monotonic() - t0)
     print('text read:\n%s' % text)
     print('click to text on the clipboard, %d rounds: median %.3f s (min %.3f, max %.3f); goal 1.0 s'
           % (rounds, statistics.median(ours), min(ours), max(ours)))
     print('tesseract command line on the same 1000x300 picture: median %.3f s (min %.3f, max %.3f)'
           % (statistics.median(cli), min(cli), max(cli)))
+    print('the same, OMP_THREAD_LIMIT=1 (one thread, as the program reads): median %.3f s (min %.3f, max %.3f)'
+          % (statistics.median(cli_one), min(cli_one), max(cli_one)))
 
 
 if __name__ == '__main__':
