@@ -90,7 +90,8 @@ struct Rig {
     ScriptedDialogs *dialogs;
     qorv::test::ScriptedClipboard *clipboard;
 
-    Rig();
+    // `reader`: the capture's text reader (none by default).
+    explicit Rig(std::unique_ptr<qorv::ocr::TextReader> reader = {});
     ~Rig();
 
     // The capture windows while a capture is open, else null.
