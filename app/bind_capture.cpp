@@ -73,6 +73,7 @@ void 绑定截图(程序值 &值, 服务 &服务, 主界面 &ui)
     截图环境 *p = e.get();
     p->编码图片 = convert::pictureBytes;
     p->文字识别 = 服务.文字识别.get();
+    p->识别时限毫秒 = 服务.识别时限毫秒;
     using platform::Window;
 
     p->建立全屏窗口 = [p] {

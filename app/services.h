@@ -22,6 +22,8 @@ struct 服务 {
     std::unique_ptr<platform::Clipboard> 剪贴板;
     // Reads the text in a selection; loads nothing until asked.
     std::unique_ptr<ocr::TextReader> 文字识别;
+    // How long the capture waits for a reading before it gives up.
+    int 识别时限毫秒 = 30000;
     // Opens the maker's web address; the desktop opener unless a test replaces it.
     std::function<bool(const QString &)> 打开网址;
 };

@@ -53,6 +53,8 @@ struct 截图环境 {
     ocr::TextReader *文字识别 = nullptr;
     // A reading of the selection's text is under way.
     bool 识别中 = false;
+    // A reading still going after this long is given up.
+    int 识别时限毫秒 = 30000;
 };
 
 // The frozen desktop in device pixels (what a selection may cover), the

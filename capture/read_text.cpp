@@ -25,10 +25,6 @@
 namespace qorv {
 namespace {
 
-// Past this the reading is given up: the person is told, and the capture
-// stays as it was.
-constexpr int 识别时限毫秒 = 30000;
-
 struct 识别任务 {
     std::atomic<bool> cancelled{false};
     ocr::识别结果 result;
@@ -85,7 +81,7 @@ enum class 结局 { 读完, 取消, 超时 };
 // Runs the reading on a worker and serves the interface until it is done,
 // Esc is pressed or the time is up. A reading given up on finishes on its
 // own (told to stop) and its answer is dropped.
-结局 读(ocr::TextReader &reader, const QImage &图, double 缩放, std::shared_ptr<识别任务> task)
+结局 读(ocr::TextReader &reader, const QImage &图, double 缩放, int 时限毫秒, std::shared_ptr<识别任务> task)
 {
     QEventLoop loop;
     QThread *worker = QThread::create([&reader, 图, 缩放, task] { task->result = reader.read(图, 缩放, task->cancelled); });
@@ -100,7 +96,7 @@ enum class 结局 { 读完, 取消, 超时 };
     });
     等待识别 waiting(loop);
     worker->start();
-    limit.start(识别时限毫秒);
+    limit.start(时限毫秒);
     loop.exec();
     if (worker->isFinished() || (!waiting.escaped && !timedOut))
         return 结局::读完;
@@ -152,12 +148,13 @@ void 识别选区文字(截图环境 &e)
     const QImage 图 = frozen->content().copy(选区);
     e.识别中 = true;
     auto task = std::make_shared<识别任务>();
-    const 结局 end = 读(*e.文字识别, 图, 截屏缩放(e), task);
+    const 结局 end = 读(*e.文字识别, 图, 截屏缩放(e), e.识别时限毫秒, task);
     e.识别中 = false;
     if (!w || w->isBeingDestroyed())
         return;
     if (end == 结局::取消)
         return;
+    // Past the time limit the person is told, and the capture stays as it was.
     if (end == 结局::超时) {
         e.消息框.show(w, QString::fromUtf8("文字识别超过 30 秒仍未完成，已放弃。请缩小选区后再试。"));
         return;

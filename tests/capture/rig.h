@@ -91,7 +91,8 @@ struct Rig {
     qorv::test::ScriptedClipboard *clipboard;
 
     // `reader`: the capture's text reader (none by default).
-    explicit Rig(std::unique_ptr<qorv::ocr::TextReader> reader = {});
+    // `readingLimitMs`: how long the capture waits for a reading.
+    explicit Rig(std::unique_ptr<qorv::ocr::TextReader> reader = {}, int readingLimitMs = 30000);
     ~Rig();
 
     // The capture windows while a capture is open, else null.

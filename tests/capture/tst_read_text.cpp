@@ -21,6 +21,8 @@
 #include <QToolButton>
 #include <QWindow>
 
+#include <thread>
+
 using namespace qorv;
 using rig::Rig;
 
@@ -74,6 +76,22 @@ QString withoutBlankLines(const QString &text)
     return out.join(u'\n');
 }
 
+// An engine that never finishes on its own: it stops only when told to.
+class StuckReader final : public ocr::TextReader
+{
+public:
+    std::shared_ptr<std::atomic<bool>> toldToStop = std::make_shared<std::atomic<bool>>(false);
+    QString unavailable() const override { return {}; }
+    void warmUp() override {}
+    ocr::识别结果 read(const QImage &, double, const std::atomic<bool> &cancelled) override
+    {
+        while (!cancelled)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        *toldToStop = true;
+        return {ocr::识别结果::状态::取消, {}, {}};
+    }
+};
+
 } // namespace
 
 class ReadTextTest : public QObject
@@ -84,6 +102,7 @@ private slots:
     void readsTheFrozenPixelsIntoTheWindowAndTheClipboard();
     void noTextLeavesTheClipboardAlone();
     void escGivesUp();
+    void givenUpWhenTooLong();
     void withoutLanguageData();
 };
 
@@ -168,6 +187,27 @@ void ReadTextTest::escGivesUp()
     QVERIFY(stayed);
     QCOMPARE(r.clipboard->puts, 0);
     QVERIFY(!resultWindow());
+}
+
+void ReadTextTest::givenUpWhenTooLong()
+{
+    // (The limit is 30 s in the program; a fifth of a second here.)
+    auto stuck = std::make_unique<StuckReader>();
+    const auto toldToStop = stuck->toldToStop;
+    Rig r(std::move(stuck), 200);
+    r.screen->picture = screenWithText();
+    bool stayed = false;
+    QVERIFY(r.capture([&] {
+        r.drag(kText.topLeft(), {kText.bottomRight() + QPoint(1, 1)});
+        readText(r);
+        stayed = r.overlay() && r.selection()->isVisible();
+    }));
+    QVERIFY(stayed);
+    QCOMPARE(r.messages->shown.last(), QString::fromUtf8("文字识别超过 30 秒仍未完成，已放弃。请缩小选区后再试。"));
+    QCOMPARE(r.clipboard->puts, 0);
+    QVERIFY(!resultWindow());
+    // The engine was told to stop, and did.
+    QTRY_VERIFY(toldToStop->load());
 }
 
 void ReadTextTest::withoutLanguageData()
