@@ -54,6 +54,7 @@ void 绑定工具栏(截图环境 *p, MarkupBar *bar)
     QObject::connect(bar, &MarkupBar::fillClicked, bar, [p] { 切换标注填充(*p); });
     QObject::connect(bar, &MarkupBar::undoClicked, bar, [p] { 撤销标注(*p); });
     QObject::connect(bar, &MarkupBar::redoClicked, bar, [p] { 重做标注(*p); });
+    QObject::connect(bar, &MarkupBar::readTextClicked, bar, [p] { 识别选区文字(*p); });
     QObject::connect(bar, &MarkupBar::pinClicked, bar, [p] { 窗口_截屏钉住(*p); });
     QObject::connect(bar, &MarkupBar::copyClicked, bar, [p] { 窗口_截屏复制(*p); });
     QObject::connect(bar, &MarkupBar::saveClicked, bar, [p] { 画板_截屏双击(*p); });
@@ -71,6 +72,8 @@ void 绑定截图(程序值 &值, 服务 &服务, 主界面 &ui)
         值, *服务.屏幕, *服务.消息框, *服务.文件对话框, ui.截图, {}, {}, {}, {}, false, 服务.剪贴板.get()});
     截图环境 *p = e.get();
     p->编码图片 = convert::pictureBytes;
+    p->文字识别 = 服务.文字识别.get();
+    p->识别时限毫秒 = 服务.识别时限毫秒;
     using platform::Window;
 
     p->建立全屏窗口 = [p] {
@@ -83,7 +86,10 @@ void 绑定截图(程序值 &值, 服务 &服务, 主界面 &ui)
     p->建立截屏窗口 = [p] {
         截屏窗口控件 c = 建立截屏窗口();
         Window *w = c.窗口_截屏;
-        QObject::connect(w, &Window::created, w, [p] { 窗口_截屏创建(*p); });
+        QObject::connect(w, &Window::created, w, [p] {
+            窗口_截屏创建(*p);
+            准备文字识别(*p);
+        });
         QObject::connect(w, &Window::aboutToBeDestroyed, w, [p] { 窗口_截屏即将销毁(*p); });
         QObject::connect(w, &Window::buttonPressed, w, [p](Qt::MouseButton b, QPoint pos) {
             if (b == Qt::LeftButton)

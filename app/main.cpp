@@ -5,6 +5,7 @@
 #include "app/services.h"
 #include "app/startup.h"
 #include "convert/command_line.h"
+#include "ocr/command_line.h"
 #include "platform/instance.h"
 #include "platform/session.h"
 #include "platform/terminal.h"
@@ -24,6 +25,9 @@ int main(int argc, char *argv[])
     // `qorvinel convert ...` is for scripts: no window, no display needed.
     if (argc > 1 && std::strcmp(argv[1], "convert") == 0)
         return qorv::运行命令行转换(argc, argv);
+    // `qorvinel ocr FILE...` likewise.
+    if (argc > 1 && std::strcmp(argv[1], "ocr") == 0)
+        return qorv::ocr::运行命令行识别(argc, argv);
 
     QStringList 参数;
     for (int i = 1; i < argc; ++i)

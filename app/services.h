@@ -2,6 +2,7 @@
 // The platform services the handlers use, created once at start-up and handed
 // to whoever needs them. Tests build the same record with scripted fakes.
 #include "convert/conversion_service.h"
+#include "ocr/reader.h"
 #include "platform/clipboard.h"
 #include "platform/hotkey.h"
 #include "platform/screen.h"
@@ -19,6 +20,10 @@ struct 服务 {
     std::unique_ptr<platform::FileDialogs> 文件对话框;
     std::unique_ptr<convert::ConversionService> 转换服务;
     std::unique_ptr<platform::Clipboard> 剪贴板;
+    // Reads the text in a selection; loads nothing until asked.
+    std::unique_ptr<ocr::TextReader> 文字识别;
+    // How long the capture waits for a reading before it gives up.
+    int 识别时限毫秒 = 30000;
     // Opens the maker's web address; the desktop opener unless a test replaces it.
     std::function<bool(const QString &)> 打开网址;
 };

@@ -20,6 +20,9 @@ class MessageBoxes;
 class FileDialogs;
 class Clipboard;
 } // namespace qorv::platform
+namespace qorv::ocr {
+class TextReader;
+} // namespace qorv::ocr
 
 namespace qorv {
 struct 程序值;
@@ -46,6 +49,12 @@ struct 截图环境 {
     std::optional<选区拖动> 调整;
     // The marks on the selection and the mark-up tool in hand.
     标注状态 标注;
+    // Reads the text in a selection; null where there is none.
+    ocr::TextReader *文字识别 = nullptr;
+    // A reading of the selection's text is under way.
+    bool 识别中 = false;
+    // A reading still going after this long is given up.
+    int 识别时限毫秒 = 30000;
 };
 
 // The frozen desktop in device pixels (what a selection may cover), the
@@ -118,6 +127,18 @@ void 窗口_截屏复制(截图环境 &e);
 // Ctrl+T: the selection stays on the screen as a picture of its own, and the
 // capture ends as after a save.
 void 窗口_截屏钉住(截图环境 &e);
+// Ctrl+Shift+O or the bar's 识别文字: the text in the selection's frozen
+// pixels (the marks left out) is read on a worker thread, with the busy
+// cursor; Esc gives up on it, and so does a reading still going after 30 s.
+// The text goes to the clipboard and into the window 识别结果 beside where
+// the selection was, and the capture ends as after a copy.
+void 识别选区文字(截图环境 &e);
+// Loads the reader's data in the background once a capture opens; and
+// whether the bar's button can be used, and why not.
+void 准备文字识别(截图环境 &e);
+// The capture ends once its picture is kept: the frozen screen goes first,
+// then the selection window, whose destruction runs the teardown.
+void 结束截图(截图环境 &e);
 // A picture pinned where it was taken from, until it is closed or the
 // program ends; its menu copies it, saves it or closes it.
 void 钉住图片(截图环境 &e, const QImage &图, const QRect &位置);

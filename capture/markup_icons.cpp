@@ -146,6 +146,16 @@ QIcon 动作图标(图标 which)
             p.setBrush(笔色);
             p.drawRect(QRectF(4.5, 5.5, 11, 9));
             break;
+        case 图标::识别文字:
+            // A frame's corners around a T: the text inside the selection.
+            for (const QPointF &c : {QPointF(3, 3), QPointF(17, 3), QPointF(17, 17), QPointF(3, 17)}) {
+                const double dx = c.x() < 10 ? 4 : -4, dy = c.y() < 10 ? 4 : -4;
+                p.drawLine(c, c + QPointF(dx, 0));
+                p.drawLine(c, c + QPointF(0, dy));
+            }
+            p.drawLine(QPointF(6.5, 6.5), QPointF(13.5, 6.5));
+            p.drawLine(QPointF(10, 6.5), QPointF(10, 14));
+            break;
         }
     });
 }

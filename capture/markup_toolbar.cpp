@@ -118,6 +118,7 @@ MarkupBar::MarkupBar(QWidget *parent)
         {"撤销", "Ctrl+Z", 图标::撤销, &MarkupBar::undoClicked},
         {"重做", "Ctrl+Shift+Z, Ctrl+Y", 图标::重做, &MarkupBar::redoClicked},
         {nullptr, nullptr, 图标::撤销, nullptr},
+        {"识别文字", "Ctrl+Shift+O", 图标::识别文字, &MarkupBar::readTextClicked},
         {"钉住", "Ctrl+T", 图标::钉住, &MarkupBar::pinClicked},
         {"复制", "Ctrl+C", 图标::复制, &MarkupBar::copyClicked},
         {"保存", "Ctrl+S", 图标::保存, &MarkupBar::saveClicked},
@@ -136,6 +137,8 @@ MarkupBar::MarkupBar(QWidget *parent)
             撤销_ = b;
         else if (a.icon == 图标::重做)
             重做_ = b;
+        else if (a.icon == 图标::识别文字)
+            识别_ = b;
     }
 
     样式行_ = 行(this, "样式行");
@@ -190,6 +193,12 @@ void MarkupBar::showUndo(bool 可撤销, bool 可重做)
 {
     撤销_->setEnabled(可撤销);
     重做_->setEnabled(可重做);
+}
+
+void MarkupBar::setReadText(const QString &原因)
+{
+    识别_->setEnabled(原因.isEmpty());
+    识别_->setToolTip(原因.isEmpty() ? 文("识别文字 (Ctrl+Shift+O)") : 文("识别文字不可用：") + 原因);
 }
 
 QRect 工具栏位置(const QRect &选区, QSize 工具栏, const std::vector<QRect> &监视器, const QRect &桌面)

@@ -37,6 +37,8 @@ public:
     // for it: colour `颜色` (0-7), width or font size `粗细` (0-2), fill.
     void showTool(std::optional<int> 工具, int 颜色, int 粗细, bool 填充);
     void showUndo(bool 可撤销, bool 可重做);
+    // 识别文字 enabled, or disabled with `原因` as its tooltip.
+    void setReadText(const QString &原因);
 
 signals:
     void toolClicked(int 工具);
@@ -45,6 +47,7 @@ signals:
     void fillClicked();
     void undoClicked();
     void redoClicked();
+    void readTextClicked();
     void pinClicked();
     void copyClicked();
     void saveClicked();
@@ -59,6 +62,7 @@ private:
     QToolButton *填充_ = nullptr;
     QToolButton *撤销_ = nullptr;
     QToolButton *重做_ = nullptr;
+    QToolButton *识别_ = nullptr;
     QWidget *样式行_ = nullptr;
 };
 

@@ -271,6 +271,11 @@ bool 窗口_截屏按键(截图环境 &e, int 键, Qt::KeyboardModifiers 修饰)
             设置选区(e, 全选(e.截屏.画板_截屏->pixelGeometry(), 有选区(e), 窗口中的监视器(e), 窗口中的指针(e), 冻结桌面(e)));
         return true;
     }
+    if (键 == Qt::Key_O && m == (Qt::ControlModifier | Qt::ShiftModifier)) {
+        if (闲 && 有选区(e))
+            识别选区文字(e);
+        return true;
+    }
     if (键 == Qt::Key_T && m == Qt::ControlModifier) {
         if (闲 && 有选区(e))
             窗口_截屏钉住(e);

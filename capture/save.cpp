@@ -37,8 +37,8 @@ bool 写入(platform::ReplacingFile &file, const QByteArray &picture)
     return !picture.isEmpty() && file.write(picture) && file.commit();
 }
 
-// The end of a capture once its picture is kept: the frozen screen goes
-// first, then the selection window, whose destruction runs the teardown.
+} // namespace
+
 void 结束截图(截图环境 &e)
 {
     if (e.全屏.窗口_全屏)
@@ -46,8 +46,6 @@ void 结束截图(截图环境 &e)
     if (e.截屏.窗口_截屏)
         e.截屏.窗口_截屏->destroyWindow();
 }
-
-} // namespace
 
 QByteArray 位图文件(const QImage &图)
 {

@@ -289,6 +289,67 @@ imageformats_prefix=$cache/qt-imageformats-$imageformats_version-$(key "${imagef
 cached qt-imageformats "$imageformats_prefix" build_imageformats
 
 # ---------------------------------------------------------------------------
+# The text reader: Leptonica and Tesseract, each in a prefix of its own. The
+# program hands them pixels from memory, so Leptonica needs none of its image
+# file libraries, and Tesseract only its library: no training tools, no
+# viewer, no downloads or archives, no legacy engine (the language data is
+# the LSTM kind). These two names carry only versions and flags, never a
+# path of this machine, so a seed folder serves them to any cache folder.
+leptonica_version=1.82.0-3
+leptonica_flags=(-DBUILD_SHARED_LIBS=ON -DBUILD_PROG=OFF -DSW_BUILD=OFF
+  -DCMAKE_DISABLE_FIND_PACKAGE_GIF=ON -DCMAKE_DISABLE_FIND_PACKAGE_JPEG=ON -DCMAKE_DISABLE_FIND_PACKAGE_PNG=ON
+  -DCMAKE_DISABLE_FIND_PACKAGE_TIFF=ON -DCMAKE_DISABLE_FIND_PACKAGE_ZLIB=ON -DCMAKE_DISABLE_FIND_PACKAGE_PkgConfig=ON
+  webp-headers-in-source)
+build_leptonica() { # OUT BUILD
+  local src
+  src=$(srcdir leptonlib "$leptonica_version")
+  fetch_source leptonlib "$leptonica_version" "$src"
+  # Its build looks for WebP's headers even without WebP and adds what it
+  # did not find to the include path, which CMake refuses: pointed at its
+  # own source folder, the search finds nothing and adds nothing new. (The
+  # word webp-headers-in-source among the flags stands for this in the hash.)
+  cmake -G Ninja -S "$src" -B "$2" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_INSTALL_PREFIX="$1" -DCMAKE_BUILD_TYPE=Release "${leptonica_flags[@]:0:${#leptonica_flags[@]}-1}" \
+    -DWEBP_INCLUDE_DIR="$src/src" -DWEBPMUX_INCLUDE_DIR="$src/src"
+  ninja -C "$2" -j"$jobs"
+  cmake --install "$2"
+  # Its package file names the folder it was installed into; the prefix is
+  # moved into place afterwards (and may come from a seed folder), so the
+  # file finds its headers from where it lies instead.
+  sed -i "s|$1/|\${CMAKE_CURRENT_LIST_DIR}/../../../|g" "$1/lib/cmake/leptonica/LeptonicaConfig.cmake"
+  ! grep -rq "$1" "$1/lib/cmake"
+  keep_licences "$src" "$1/licenses/leptonica"
+}
+leptonica_prefix=$cache/leptonica-$leptonica_version-$(key "${leptonica_flags[@]}")
+cached leptonica "$leptonica_prefix" build_leptonica
+
+tesseract_version=5.3.0-2
+tesseract_flags=(-DBUILD_SHARED_LIBS=ON -DBUILD_TRAINING_TOOLS=OFF -DBUILD_TESTS=OFF -DGRAPHICS_DISABLED=ON
+  -DDISABLED_LEGACY_ENGINE=ON -DDISABLE_ARCHIVE=ON -DDISABLE_CURL=ON -DSW_BUILD=OFF
+  -DCMAKE_DISABLE_FIND_PACKAGE_TIFF=ON -DCMAKE_DISABLE_FIND_PACKAGE_PkgConfig=ON
+  -DOPENMP_BUILD=OFF -DENABLE_LTO=OFF -DINSTALL_CONFIGS=OFF)
+build_tesseract() { # OUT BUILD
+  local src
+  src=$(srcdir tesseract "$tesseract_version")
+  fetch_source tesseract "$tesseract_version" "$src"
+  # It asks for Windows' socket library as "Ws2_32"; MinGW's file is
+  # libws2_32.a, and Linux file names are case-sensitive.
+  mkdir -p "$2/mingw-names"
+  ln -sf "/usr/$triplet/lib/libws2_32.a" "$2/mingw-names/libWs2_32.a"
+  cmake -G Ninja -S "$src" -B "$2" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_PREFIX_PATH="$leptonica_prefix" -DLeptonica_DIR="$leptonica_prefix/lib/cmake/leptonica" \
+    -DCMAKE_SHARED_LINKER_FLAGS="-L$2/mingw-names" -DCMAKE_EXE_LINKER_FLAGS="-L$2/mingw-names" \
+    -DCMAKE_INSTALL_PREFIX="$1" -DCMAKE_BUILD_TYPE=Release "${tesseract_flags[@]}"
+  ninja -C "$2" -j"$jobs"
+  cmake --install "$2"
+  keep_licences "$src" "$1/licenses/tesseract"
+}
+# Built against the Leptonica above: its name, not its path, goes into the hash.
+tesseract_prefix=$cache/tesseract-$tesseract_version-$(key "${tesseract_flags[@]}" "$(basename "$leptonica_prefix")")
+cached tesseract "$tesseract_prefix" build_tesseract
+prefixes+=("$leptonica_prefix" "$tesseract_prefix")
+
+# ---------------------------------------------------------------------------
 # The program itself.
 t0=$SECONDS
 semi=$(IFS=';'; echo "${prefixes[*]}")
@@ -321,6 +382,11 @@ cp /usr/share/qt6/translations/qtbase_zh_CN.qm "$stage/translations/"
 # Qt looks for its plugins and catalogues relative to this folder, not to
 # where Qt was built.
 printf '[Paths]\r\nPrefix = .\r\nPlugins = .\r\nTranslations = translations\r\n' >"$stage/qt.conf"
+# The text reader's language data, found in "tessdata" beside the program:
+# Debian's Simplified Chinese and English (the same files on every system).
+mkdir -p "$stage/tessdata"
+cp /usr/share/tesseract-ocr/5/tessdata/chi_sim.traineddata /usr/share/tesseract-ocr/5/tessdata/eng.traineddata \
+  "$stage/tessdata/"
 
 dll_dirs=("$qt_prefix/bin")
 for p in "${prefixes[@]}"; do dll_dirs+=("$p/bin"); done
@@ -354,6 +420,10 @@ cp /usr/share/common-licenses/LGPL-3 /usr/share/common-licenses/GPL-3 "$stage/li
 mkdir -p "$stage/licenses/mingw-w64-runtime"
 cp /usr/share/doc/mingw-w64-common/copyright "$stage/licenses/mingw-w64-runtime/winpthreads-copyright" 2>/dev/null || true
 cp /usr/share/doc/gcc-mingw-w64-base/copyright "$stage/licenses/mingw-w64-runtime/gcc-copyright" 2>/dev/null || true
+for lang in chi-sim eng; do
+  mkdir -p "$stage/licenses/tesseract-ocr-$lang"
+  cp /usr/share/doc/tesseract-ocr-$lang/copyright "$stage/licenses/tesseract-ocr-$lang/copyright"
+done
 mkdir -p "$stage/licenses/zlib"
 cp /usr/share/doc/libz-mingw-w64/copyright "$stage/licenses/zlib/copyright"
 cp "$root/resources/windows-readme.txt" "$stage/README.txt"

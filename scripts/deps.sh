@@ -16,6 +16,8 @@ build=(
   libxcb1-dev libx11-xcb-dev libjpeg62-turbo-dev zlib1g-dev libtiff-dev libdeflate-dev
   # the screen of a Wayland desktop: the desktop portal's video streams
   libpipewire-0.3-dev
+  # reading text out of a selection
+  libtesseract-dev
 )
 # Running it: Qt's X11 platform plugin, its extra image formats (WebP, TIFF,
 # ICNS… for the converter), Qt's Chinese texts and a Chinese font, since the
@@ -23,6 +25,8 @@ build=(
 run=(
   qt6-qpa-plugins qt6-image-formats-plugins qt6-translations-l10n
   fonts-wqy-microhei fonts-dejavu-core
+  # the text reader's language data: Simplified Chinese and English
+  tesseract-ocr-chi-sim tesseract-ocr-eng
 )
 # A virtual desktop for running where there is no display: X server, window
 # manager, tray host, and what run.sh uses to wait for the window and save a
@@ -45,6 +49,8 @@ test_x11=(
   # a two-monitor desktop (a real X server with the dummy video driver) and a
   # second clipboard client for the copy tests
   xserver-xorg-core xserver-xorg-video-dummy xclip
+  # the text reader's command line, a benchmark peer
+  tesseract-ocr
 )
 # Sanitizer builds and the fuzz harnesses.
 test_sanitizers=(clang libclang-rt-14-dev)
@@ -83,6 +89,8 @@ test_sway=(sway xdg-desktop-portal-wlr grim passwd)
 windows=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
   binutils-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev zip unzip nasm nsis
+  # the language data shipped beside the program
+  tesseract-ocr-chi-sim tesseract-ocr-eng
 )
 # Wine, to run the Windows build's tests.
 test_wine=(wine64 fonts-wine)

@@ -6,6 +6,7 @@ int runFlowTests(int argc, char **argv);
 int runSaveTests(int argc, char **argv);
 int runOverlayTests(int argc, char **argv);
 int runMarkupTests(int argc, char **argv);
+int runReadTextTests(int argc, char **argv);
 
 int main(int argc, char **argv)
 {
@@ -15,5 +16,6 @@ int main(int argc, char **argv)
     failed += runSaveTests(argc, argv);
     failed += runOverlayTests(argc, argv);
     failed += runMarkupTests(argc, argv);
+    failed += runReadTextTests(argc, argv);
     return failed;
 }

@@ -30,8 +30,10 @@ void send(QWidget *w, QEvent::Type type, Qt::MouseButton b, Qt::MouseButtons hel
 
 } // namespace
 
-Rig::Rig()
+Rig::Rig(std::unique_ptr<qorv::ocr::TextReader> reader, int readingLimitMs)
 {
+    服务.文字识别 = std::move(reader);
+    服务.识别时限毫秒 = readingLimitMs;
     qorv::创建起点(值);
     auto s = std::make_unique<ScriptedScreen>();
     auto m = std::make_unique<ScriptedMessages>();

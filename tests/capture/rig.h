@@ -90,7 +90,9 @@ struct Rig {
     ScriptedDialogs *dialogs;
     qorv::test::ScriptedClipboard *clipboard;
 
-    Rig();
+    // `reader`: the capture's text reader (none by default).
+    // `readingLimitMs`: how long the capture waits for a reading.
+    explicit Rig(std::unique_ptr<qorv::ocr::TextReader> reader = {}, int readingLimitMs = 30000);
     ~Rig();
 
     // The capture windows while a capture is open, else null.

@@ -166,7 +166,7 @@ void MarkupTest::barBesideTheSelection()
             if (b->isVisibleTo(bar))
                 names << b->accessibleName();
         const QStringList want = QString::fromUtf8("矩形 椭圆 箭头 直线 画笔 记号笔 文字 序号 马赛克 模糊 选择 "
-                                                   "撤销 重做 钉住 复制 保存 取消")
+                                                   "撤销 重做 识别文字 钉住 复制 保存 取消")
                                      .split(QLatin1Char(' '));
         QCOMPARE(names, want);
         // Just below the selection, its right edge at the selection's.

@@ -16,7 +16,7 @@ from test_capture import RELEASED, SAVED, Capture
 from test_desktops import Desk
 
 TOOLS = ['矩形', '椭圆', '箭头', '直线', '画笔', '记号笔', '文字', '序号', '马赛克', '模糊', '选择',
-         '撤销', '重做', '钉住', '复制', '保存', '取消']
+         '撤销', '重做', '识别文字', '钉住', '复制', '保存', '取消']
 
 EDITOR = '编辑框_标注文字'
 

@@ -515,3 +515,18 @@ class WindowsConvertTest(unittest.TestCase):
 
 if __name__ == '__main__':
     unittest.main()
+
+
+class WindowsOcrTest(unittest.TestCase):
+    def test_ocr_of_a_file_with_the_zips_engine_and_data(self):
+        """`qorvinel.exe ocr` reads a picture file with the engine and the
+        language data the zip carries, and prints its text."""
+        from test_ocr import LINES, TEXT_AT, text_screen
+        with WineDesktop() as d:
+            path = os.path.join(d.tmp, 'text.png')
+            text_screen(700, 400).crop((TEXT_AT[0], TEXT_AT[1], TEXT_AT[0] + 400, TEXT_AT[1] + 120)).save(path)
+            r = subprocess.run(['/usr/lib/wine/wine64', d.exe, 'ocr', windows_path(path)], env=d.env,
+                               cwd=d.program_dir, capture_output=True, timeout=180)
+            self.assertEqual(r.returncode, 0, r.stderr.decode('utf-8', 'replace'))
+            got = [l.strip() for l in r.stdout.decode('utf-8').splitlines() if l.strip()]
+            self.assertEqual(got, LINES)
