@@ -12,6 +12,7 @@
 #include "widgets/tray.h"
 #include "widgets/window.h"
 
+#include <QAction>
 #include <QPushButton>
 #include <QWheelEvent>
 
@@ -71,6 +72,7 @@ void 绑定截图(程序值 &值, 服务 &服务, 主界面 &ui)
         值, *服务.屏幕, *服务.消息框, *服务.文件对话框, ui.截图, {}, {}, {}, {}, false, 服务.剪贴板.get()});
     截图环境 *p = e.get();
     p->编码图片 = convert::pictureBytes;
+    p->窗口列表 = 服务.窗口列表.get();
     using platform::Window;
 
     p->建立全屏窗口 = [p] {
@@ -112,7 +114,12 @@ void 绑定截图(程序值 &值, 服务 &服务, 主界面 &ui)
             if (!标注双击(*p))
                 画板_截屏双击(*p);
         });
-        w->installEventFilter(new 滚轮(w, [p](int steps) { 标注滚轮(*p, steps); }));
+        // Before the press it steps through the windows under the pointer
+        // (down: the one beneath), afterwards it sizes the tool in hand.
+        w->installEventFilter(new 滚轮(w, [p](int steps) {
+            if (!换点选层(*p, -steps, false))
+                标注滚轮(*p, steps);
+        }));
         绑定工具栏(p, c.工具栏);
         return c;
     };
@@ -122,6 +129,7 @@ void 绑定截图(程序值 &值, 服务 &服务, 主界面 &ui)
     Window *main = ui.窗口_主界面;
     QObject::connect(ui.截图.按钮_截图, &QPushButton::clicked, main, [e] { 按钮_截图点击(*e); });
     QObject::connect(ui.截图.托盘图标, &platform::TrayIcon::event, main, [e](int code) { 托盘图标事件(*e, code); });
+    QObject::connect(ui.截图.动作_截取上次区域, &QAction::triggered, main, [e] { 截取上次区域(*e); });
 }
 
 } // namespace qorv

@@ -5,6 +5,7 @@
 #include "platform/clipboard.h"
 #include "platform/hotkey.h"
 #include "platform/screen.h"
+#include "platform/window_list.h"
 #include "widgets/dialogs.h"
 
 #include <functional>
@@ -19,6 +20,9 @@ struct 服务 {
     std::unique_ptr<platform::FileDialogs> 文件对话框;
     std::unique_ptr<convert::ConversionService> 转换服务;
     std::unique_ptr<platform::Clipboard> 剪贴板;
+    // The other programs' windows, for a click that takes one whole; none
+    // known where it is null.
+    std::unique_ptr<platform::WindowList> 窗口列表;
     // Opens the maker's web address; the desktop opener unless a test replaces it.
     std::function<bool(const QString &)> 打开网址;
 };

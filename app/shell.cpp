@@ -55,6 +55,7 @@ void 显示时(QWidget *w, std::function<void()> then)
     s.转换服务 = std::make_unique<convert::ImageConversionService>();
     s.打开网址 = platform::openWebAddress;
     s.剪贴板 = platform::makeClipboard();
+    s.窗口列表 = platform::makeWindowList();
     return s;
 }
 
