@@ -96,8 +96,12 @@ class Capture:
             w = parent
         return [c.id for c in root.query_tree().children].index(w.id)
 
-    def open(self):
-        self.click_middle(self.app.control('按钮_截图')['extents'])
+    def open(self, start=None):
+        """Opens a capture with the button, or with `start()`."""
+        if start:
+            start()
+        else:
+            self.click_middle(self.app.control('按钮_截图')['extents'])
         pair = wait_for(lambda: len(self.full_screen_windows()) == 2 and self.full_screen_windows(), 10,
                         what='both capture windows')
         overlay = [w for w in pair if '_NET_WM_STATE_MODAL' in self.d.net_wm_state(w)]
