@@ -97,7 +97,7 @@ void 重置选区(截图环境 &e);
 void 截取上次区域(截图环境 &e);
 
 // One click for a whole window: the windows stacked when the screen froze
-// (taken just after), what a click takes under the pointer, Tab's or the
+// (read as it settles), what a click takes under the pointer, Tab's or the
 // wheel's step to the layer beneath (false where a selection or drag leaves
 // no room for it), and its outline on the dimmed screen.
 void 记下窗口(截图环境 &e);

@@ -52,12 +52,13 @@ void 按钮_截图点击(截图环境 &e)
 
 void 窗口_全屏创建(截图环境 &e)
 {
+    // The windows as the frozen picture will show them, read while the
+    // screen settles rather than after: they cost the first paint nothing.
+    记下窗口(e);
     // The main window has just been hidden (the magnifier keeps ticking
     // meanwhile if it was on).
     platform::waitForScreenToSettle(100);
     QImage picture = e.屏幕.grabAll();
-    // The windows as the frozen picture shows them.
-    记下窗口(e);
     platform::Window *w = e.全屏.窗口_全屏;
     if (e.屏幕已失去) {
         // Nothing to freeze: leave before any window covers the screen. The

@@ -36,8 +36,9 @@ void 记下窗口(截图环境 &e)
     e.指针下层 = 0;
     if (!e.窗口列表)
         return;
-    // The main window is hidden by now, but the window manager may not have
-    // taken it off its list yet; the capture's own windows are not shown yet.
+    // The main window has just been hidden, but the window manager may not
+    // have taken it off its list yet; the capture's own windows are not
+    // shown yet.
     const WId 主 = e.主.窗口_主界面 ? e.主.窗口_主界面->winId() : 0;
     const QPoint corner = e.屏幕.desktop().topLeft();
     for (const QRect &w : e.窗口列表->stackedWindows(主))

@@ -3,7 +3,7 @@
 // manager's own list, as the program reads it): one pointer move handled and
 // repainted, where every move lands on another window (the outline moves and
 // its size changes) and where moves go a few pixels at a time as a hand
-// does; the window list read once as the capture opens. Baseline, same run:
+// does; the window list read once during the capture's wait before the grab. Baseline, same run:
 // the same moves with no window known, where only the magnifier follows.
 // Run it through run_window_outline_bench.py, which opens the windows.
 //
@@ -131,7 +131,7 @@ int main(int argc, char **argv)
     const double baseJump = median(hover(ui, benchScreen, jumps));
     const double baseStep = median(hover(ui, benchScreen, hand));
 
-    std::printf("screen %dx%d, %zu windows listed (read in %.2f ms as the capture opens)\n", size.width(),
+    std::printf("screen %dx%d, %zu windows listed (read in %.2f ms during the wait before the grab)\n", size.width(),
                 size.height(), count, read);
     std::printf("  a move onto another window:  median %.3f ms (no window known: %.3f ms, %+.3f ms)\n", jump,
                 baseJump, jump - baseJump);
