@@ -12,6 +12,7 @@
 #include "widgets/tray.h"
 #include "widgets/window.h"
 
+#include <QAction>
 #include <QPushButton>
 #include <QWheelEvent>
 
@@ -74,6 +75,7 @@ void 绑定截图(程序值 &值, 服务 &服务, 主界面 &ui)
     p->编码图片 = convert::pictureBytes;
     p->文字识别 = 服务.文字识别.get();
     p->识别时限毫秒 = 服务.识别时限毫秒;
+    p->窗口列表 = 服务.窗口列表.get();
     using platform::Window;
 
     p->建立全屏窗口 = [p] {
@@ -118,7 +120,12 @@ void 绑定截图(程序值 &值, 服务 &服务, 主界面 &ui)
             if (!标注双击(*p))
                 画板_截屏双击(*p);
         });
-        w->installEventFilter(new 滚轮(w, [p](int steps) { 标注滚轮(*p, steps); }));
+        // Before the press it steps through the windows under the pointer
+        // (down: the one beneath), afterwards it sizes the tool in hand.
+        w->installEventFilter(new 滚轮(w, [p](int steps) {
+            if (!换点选层(*p, -steps, false))
+                标注滚轮(*p, steps);
+        }));
         绑定工具栏(p, c.工具栏);
         return c;
     };
@@ -128,6 +135,7 @@ void 绑定截图(程序值 &值, 服务 &服务, 主界面 &ui)
     Window *main = ui.窗口_主界面;
     QObject::connect(ui.截图.按钮_截图, &QPushButton::clicked, main, [e] { 按钮_截图点击(*e); });
     QObject::connect(ui.截图.托盘图标, &platform::TrayIcon::event, main, [e](int code) { 托盘图标事件(*e, code); });
+    QObject::connect(ui.截图.动作_截取上次区域, &QAction::triggered, main, [e] { 截取上次区域(*e); });
 }
 
 } // namespace qorv

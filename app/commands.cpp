@@ -5,6 +5,7 @@
 #include "platform/window_effects.h"
 #include "widgets/window.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QPushButton>
 #include <QTabWidget>
@@ -35,8 +36,13 @@ void 告诉(std::FILE *to, const QString &text)
         QStringLiteral("title"),    QStringLiteral("name"),
     };
     QStringList words;
+    bool last = false;
     for (qsizetype i = 0; i < 参数.size(); ++i) {
         const QString &a = 参数[i];
+        if (a == QLatin1String("--last")) {
+            last = true;
+            continue;
+        }
         if (!a.startsWith(u'-')) {
             words << a;
             continue;
@@ -47,15 +53,19 @@ void 告诉(std::FILE *to, const QString &text)
         if (withValue.contains(option) && !option.contains(u'='))
             ++i;
     }
+    const QString usage = QStringLiteral("用法：qorvinel [pick | capture [--last] | convert …]");
     if (words.isEmpty())
-        return {};
+        return last ? 命令行结果{命令::打开, QStringLiteral("--last 只用于 capture\n") + usage} : 命令行结果{};
     const QString &word = words.front();
     const auto c = 读命令词(word);
-    if (!c || *c == 命令::打开)
-        return {命令::打开, QStringLiteral("未知的命令：%1\n用法：qorvinel [pick | capture | convert …]").arg(word)};
+    // Only the running instance hears the word of capture --last.
+    if (!c || *c == 命令::打开 || *c == 命令::截取上次区域)
+        return {命令::打开, QStringLiteral("未知的命令：%1\n").arg(word) + usage};
     if (words.size() > 1)
         return {*c, QStringLiteral("命令 %1 不带参数：%2").arg(word, words[1])};
-    return {*c, {}};
+    if (last && *c != 命令::截图)
+        return {*c, QStringLiteral("--last 只用于 capture\n") + usage};
+    return {last ? 命令::截取上次区域 : *c, {}};
 }
 
 QString 命令词(命令 c)
@@ -65,6 +75,8 @@ QString 命令词(命令 c)
         return QStringLiteral("pick");
     case 命令::截图:
         return QStringLiteral("capture");
+    case 命令::截取上次区域:
+        return QStringLiteral("capture-last");
     case 命令::打开:
         break;
     }
@@ -73,7 +85,7 @@ QString 命令词(命令 c)
 
 std::optional<命令> 读命令词(const QString &word)
 {
-    for (命令 c : {命令::打开, 命令::取色, 命令::截图})
+    for (命令 c : {命令::打开, 命令::取色, 命令::截图, 命令::截取上次区域})
         if (word == 命令词(c))
             return c;
     return std::nullopt;
@@ -101,6 +113,11 @@ QString 执行命令(主界面 &ui, 命令 c)
         // us where the desktop hands it only to the focused window.
         ui.选择夹_转换->setCurrentWidget(ui.取色.按钮_开始->parentWidget());
         platform::requestActivation(main);
+    }
+    if (c == 命令::截取上次区域) {
+        QAction *last = ui.截图.动作_截取上次区域;
+        QTimer::singleShot(0, last, [last] { last->trigger(); });
+        return {};
     }
     QPushButton *button = c == 命令::取色 ? ui.取色.按钮_开始 : ui.截图.按钮_截图;
     QTimer::singleShot(0, button, [button] { button->click(); });

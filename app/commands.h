@@ -20,7 +20,9 @@ struct 程序值;
 struct 服务;
 struct 主界面;
 
-enum class 命令 { 打开, 取色, 截图 };
+// 截取上次区域: `qorvinel capture --last`, a capture that opens with the
+// last selection of this run made.
+enum class 命令 { 打开, 取色, 截图, 截取上次区域 };
 
 struct 命令行结果 {
     命令 what = 命令::打开;
@@ -28,7 +30,7 @@ struct 命令行结果 {
 };
 
 // `参数`: the arguments after the program's name. Options (a leading "-")
-// are Qt's own and are left to it.
+// are Qt's own and are left to it, but for capture's "--last".
 命令行结果 解析命令行(const QStringList &参数);
 
 // The word that names a command between two processes, and back.

@@ -225,6 +225,8 @@ void 建立主界面(主界面 &ui, const QString &email)
     ui.截图.按钮_截图 = button(shot, "按钮_截图", 29, 42, 136, 136, "截图");
     ui.截图.托盘图标 = new platform::TrayIcon(w);
     ui.截图.托盘图标->setObjectName(QStringLiteral("托盘图标"));
+    ui.截图.动作_截取上次区域 = ui.截图.托盘图标->addMenuEntry(QString::fromUtf8("截取上次区域"));
+    ui.截图.动作_截取上次区域->setObjectName(QString::fromUtf8("动作_截取上次区域"));
 
     建立转换页(ui, page(ui.选择夹_转换, "页_转换", "转换"));
     建立关于页(ui, page(ui.选择夹_转换, "页_关于", "关于"), email);
@@ -273,6 +275,16 @@ void 建立主界面(主界面 &ui, const QString &email)
         // Half of it lies over the selection, which shows there at any scale.
         handle->setSeeThroughEdges(true);
         handle->setVisible(false);
+    }
+    // Where a click would take a whole window: an outline in a blue that
+    // stands out on light and dark windows alike.
+    for (auto &edge : c.窗口框) {
+        edge = place<platform::Canvas>(c.窗口_截屏, "画板_窗口框", 0, 0, 1, 1);
+        edge->setAttribute(Qt::WA_TransparentForMouseEvents);
+        edge->setSeeThroughEdges(true);
+        edge->setBackgroundColour(颜色(0x1E, 0x90, 0xFF));
+        edge->clearPicture();
+        edge->setVisible(false);
     }
     c.标签_尺寸 = place<QLabel>(c.窗口_截屏, "标签_尺寸", 0, 0, 1, 1);
     c.标签_尺寸->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -6,6 +6,7 @@
 #include "platform/clipboard.h"
 #include "platform/hotkey.h"
 #include "platform/screen.h"
+#include "platform/window_list.h"
 #include "widgets/dialogs.h"
 
 #include <functional>
@@ -24,6 +25,9 @@ struct 服务 {
     std::unique_ptr<ocr::TextReader> 文字识别;
     // How long the capture waits for a reading before it gives up.
     int 识别时限毫秒 = 30000;
+    // The other programs' windows, for a click that takes one whole; none
+    // known where it is null.
+    std::unique_ptr<platform::WindowList> 窗口列表;
     // Opens the maker's web address; the desktop opener unless a test replaces it.
     std::function<bool(const QString &)> 打开网址;
 };

@@ -56,6 +56,7 @@ void 显示时(QWidget *w, std::function<void()> then)
     s.打开网址 = platform::openWebAddress;
     s.剪贴板 = platform::makeClipboard();
     s.文字识别 = ocr::makeTextReader();
+    s.窗口列表 = platform::makeWindowList();
     return s;
 }
 

@@ -19,6 +19,7 @@ class ScreenSource;
 class MessageBoxes;
 class FileDialogs;
 class Clipboard;
+class WindowList;
 } // namespace qorv::platform
 namespace qorv::ocr {
 class TextReader;
@@ -55,6 +56,22 @@ struct 截图环境 {
     bool 识别中 = false;
     // A reading still going after this long is given up.
     int 识别时限毫秒 = 30000;
+    // The other programs' windows; null where none are known.
+    platform::WindowList *窗口列表 = nullptr;
+    // Their frames as stacked when the capture froze the screen, topmost
+    // first, counted from the desktop's corner.
+    std::vector<QRect> 窗口框;
+    // What a click would take where the pointer is (指针下的区域), and the
+    // layer of it that Tab or the wheel has stepped to.
+    std::vector<QRect> 指针下;
+    int 指针下层 = 0;
+    // The drag has gone 3 device pixels or more from its start: its release
+    // is no click, wherever it comes.
+    bool 已拖开 = false;
+    // The last selection of this run, in screen coordinates; the selection
+    // the capture being opened starts with.
+    std::optional<QRect> 上次选区;
+    std::optional<QRect> 预选区;
 };
 
 // The frozen desktop in device pixels (what a selection may cover), the
@@ -83,6 +100,21 @@ void 屏幕不可用_截图(截图环境 &e);
 // Back to no selection: both flags cleared, the selection canvas emptied,
 // shrunk to 1x1 and hidden. Its position stays.
 void 重置选区(截图环境 &e);
+
+// The same region again: a capture that opens with the last selection of
+// this run made (a plain capture while there is none yet).
+void 截取上次区域(截图环境 &e);
+
+// One click for a whole window: the windows stacked when the screen froze
+// (read as it settles), what a click takes under the pointer, Tab's or the
+// wheel's step to the layer beneath (false where a selection or drag leaves
+// no room for it), and its outline on the dimmed screen.
+void 记下窗口(截图环境 &e);
+std::optional<QRect> 点选区域(const 截图环境 &e);
+// True when what lies under the pointer (or `位置`) changed.
+bool 跟随指针点选(截图环境 &e, std::optional<QPoint> 位置 = std::nullopt);
+bool 换点选层(截图环境 &e, int 步, bool 循环);
+void 更新窗口框(截图环境 &e, bool 显示);
 
 // Rubber band, on 窗口_截屏, in its client coordinates: screen coordinates
 // counted from the desktop's corner.

@@ -11,6 +11,7 @@
 #include <array>
 #include <memory>
 
+class QAction;
 class QLabel;
 class QPushButton;
 
@@ -25,6 +26,8 @@ struct 截图控件 {
     platform::Window *窗口_主界面 = nullptr;
     platform::TrayIcon *托盘图标 = nullptr;
     QPushButton *按钮_截图 = nullptr;
+    // The icon's menu entry "截取上次区域", also run by `qorvinel capture --last`.
+    QAction *动作_截取上次区域 = nullptr;
 };
 
 struct 全屏窗口控件 {
@@ -41,6 +44,9 @@ struct 截屏窗口控件 {
     QPointer<platform::Canvas> 画板_放大镜;
     QPointer<QLabel> 标签_尺寸;
     std::array<QPointer<platform::Canvas>, 8> 手柄;
+    // The four edges of the outline of what a click would take: top,
+    // bottom, left, right.
+    std::array<QPointer<platform::Canvas>, 4> 窗口框;
     // The mark-up tools beside a made selection.
     QPointer<MarkupBar> 工具栏;
     // Lives as long as the window: the settings it is built with hold for

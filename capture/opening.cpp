@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <utility>
+
 namespace qorv {
 namespace {
 
@@ -50,6 +52,9 @@ void 按钮_截图点击(截图环境 &e)
 
 void 窗口_全屏创建(截图环境 &e)
 {
+    // The windows as the frozen picture will show them, read while the
+    // screen settles rather than after: they cost the first paint nothing.
+    记下窗口(e);
     // The main window has just been hidden (the magnifier keeps ticking
     // meanwhile if it was on).
     platform::waitForScreenToSettle(100);
@@ -101,16 +106,34 @@ void 窗口_截屏创建(截图环境 &e)
     overlay->setOpacity255(200);
     // The magnifier once the dimmed screen is up: nothing delays its first
     // paint.
+    // The same region again: made at once, complete as after a release.
+    if (const auto 选区 = std::exchange(e.预选区, std::nullopt))
+        设置选区(e, 选区->translated(-e.屏幕.desktop().topLeft()));
     截图环境 *p = &e;
     QTimer::singleShot(0, overlay, [p] { 更新叠加层(*p); });
 }
 
 void 窗口_截屏即将销毁(截图环境 &e)
 {
+    // Kept for this run only, in screen coordinates: the next capture may
+    // cover other monitors.
+    platform::Canvas *c = e.截屏.画板_截屏;
+    if (e.值.已截取 && c && !c->isHidden())
+        e.上次选区 = c->pixelGeometry().translated(e.屏幕.desktop().topLeft());
     // The blurs kept for quick repaints are pictures of the frozen screen.
     marks::forgetBlurs();
     if (e.全屏.窗口_全屏)
         e.全屏.窗口_全屏->destroyWindow();
+}
+
+void 截取上次区域(截图环境 &e)
+{
+    if (e.全屏.窗口_全屏 || e.截屏.窗口_截屏)
+        return;
+    e.预选区 = e.上次选区;
+    按钮_截图点击(e);
+    // Not taken where the capture never got as far as the selection window.
+    e.预选区.reset();
 }
 
 void 窗口_全屏即将销毁(截图环境 &e)

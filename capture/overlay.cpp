@@ -43,16 +43,17 @@ void 更新放大镜(截图环境 &e, bool 显示)
     m->show();
 }
 
-void 更新尺寸(截图环境 &e, bool 显示)
+// The readout beside `区域`: the selection, or what a click would take.
+void 更新尺寸(截图环境 &e, std::optional<QRect> 区域)
 {
     QLabel *label = e.截屏.标签_尺寸;
     if (!label)
         return;
-    if (!显示) {
+    if (!区域) {
         label->hide();
         return;
     }
-    const QRect 选区 = e.截屏.画板_截屏->pixelGeometry();
+    const QRect 选区 = *区域;
     const QString text = 尺寸文本(选区.size());
     if (label->text() != text) {
         label->setText(text);
@@ -172,8 +173,12 @@ void 更新叠加层(截图环境 &e)
         return;
     const bool 选中 = 有选区(e);
     const bool 拖动 = e.值.拖动中 && e.截屏.画板_截屏->isVisible();
-    更新放大镜(e, !e.值.拖动中 && !e.值.已截取 && !e.调整);
-    更新尺寸(e, 选中 || 拖动);
+    const bool 点选 = !e.值.拖动中 && !e.值.已截取 && !e.调整;
+    更新放大镜(e, 点选);
+    if (点选)
+        跟随指针点选(e);
+    更新窗口框(e, 点选);
+    更新尺寸(e, 选中 || 拖动 ? std::optional(e.截屏.画板_截屏->pixelGeometry()) : 点选 ? 点选区域(e) : std::nullopt);
     更新手柄(e, 选中);
     // Hidden while the selection is dragged, moved or resized.
     更新工具栏(e, 选中 && !e.调整);
@@ -223,9 +228,14 @@ bool 窗口_截屏调整放开(截图环境 &e)
 
 void 窗口_截屏空闲移动(截图环境 &e)
 {
-    if (!e.值.已截取)
-        更新放大镜(e, true);
-    else
+    if (!e.值.已截取) {
+        // The outline and its size only when what lies under the pointer
+        // changed; the magnifier at every move.
+        if (跟随指针点选(e))
+            更新叠加层(e);
+        else
+            更新放大镜(e, true);
+    } else
         更新光标(e);
 }
 
@@ -262,6 +272,16 @@ bool 窗口_截屏按键(截图环境 &e, int 键, Qt::KeyboardModifiers 修饰)
         窗口_截屏复制(e);
         return true;
     }
+    // Enter saves as a double-click does.
+    if ((键 == Qt::Key_Return || 键 == Qt::Key_Enter) && m == Qt::NoModifier && 有选区(e)) {
+        if (闲)
+            画板_截屏双击(e);
+        return true;
+    }
+    // Before the press: the window beneath the one outlined, then the
+    // monitor; Shift+Tab back up.
+    if (键 == Qt::Key_Tab || 键 == Qt::Key_Backtab)
+        return 换点选层(e, 键 == Qt::Key_Backtab || (m & Qt::ShiftModifier) ? -1 : 1, true);
     if (键 == Qt::Key_C && m == Qt::NoModifier) {
         复制指针颜色(e);
         return true;

@@ -1,6 +1,7 @@
 // The rubber band on the dimmed screen: press, drag, release.
 #include "capture/capture.h"
 #include "capture/selection_rect.h"
+#include "capture/window_pick.h"
 
 #include "platform/screen.h"
 #include "shared/values.h"
@@ -54,6 +55,10 @@ void 窗口_截屏左键按下(截图环境 &e, QPoint pos)
         选区左键按下(e, pos);
         return;
     }
+    // What the click takes is what lies under the press, even where no
+    // move came before it.
+    跟随指针点选(e, pos);
+    e.已拖开 = false;
     e.值.起点->x = pos.x();
     e.值.起点->y = pos.y();
     e.值.拖动中 = true;
@@ -86,6 +91,8 @@ void 窗口_截屏鼠标移动(截图环境 &e)
         return;
     const QPoint 指针 = 取拖动位置(e);
     const QPoint 起点(e.值.起点->x, e.值.起点->y);
+    if (!是点击(起点, 指针))
+        e.已拖开 = true;
     for (选区设置 s : 拖动选区(起点, 指针))
         设置(e.截屏.画板_截屏, s);
     刷新选区(e);
@@ -105,8 +112,13 @@ void 窗口_截屏左键放开(截图环境 &e, QPoint pos)
     // of them changes the selection once the release has ended the drag.
     if (e.值.拖动中) {
         const QPoint 起点(e.值.起点->x, e.值.起点->y);
-        for (选区设置 s : 拖动选区(起点, 按键位置(e, pos)))
-            设置(e.截屏.画板_截屏, s);
+        const QPoint 放开 = 按键位置(e, pos);
+        // A click without a drag takes what was outlined at the press.
+        if (const auto 整个 = !e.已拖开 && 是点击(起点, 放开) ? 点选区域(e) : std::nullopt)
+            e.截屏.画板_截屏->setPixelGeometry(*整个);
+        else
+            for (选区设置 s : 拖动选区(起点, 放开))
+                设置(e.截屏.画板_截屏, s);
     }
     e.值.拖动中 = false;
     e.值.已截取 = true;

@@ -6,7 +6,8 @@
 // own view where there is no X server), windows/session.cpp, or
 // qt/session.cpp where the system has no backend of ours. The tools never
 // ask which one runs: they get the screen source (makeScreenSource(),
-// screen.h), the hot keys (makeGlobalHotKeys(), hotkey.h) and the
+// screen.h), the hot keys (makeGlobalHotKeys(), hotkey.h), the other
+// programs' windows (makeWindowList(), window_list.h) and the
 // window-manager requests (native_geometry.h, window_effects.h) it composed.
 namespace qorv::platform {
 

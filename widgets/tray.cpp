@@ -1,6 +1,7 @@
 #include "widgets/tray.h"
 
 #include <QIcon>
+#include <QMenu>
 #include <QPixmap>
 #include <QSystemTrayIcon>
 
@@ -22,6 +23,8 @@ void TrayIcon::set(const QByteArray &iconFileBytes, const QString &tip)
     }
     if (!icon_) {
         icon_ = new QSystemTrayIcon(this);
+        if (menu_)
+            icon_->setContextMenu(menu_.get());
         connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
             switch (why) {
             case QSystemTrayIcon::Trigger: emit event(1); break;
@@ -37,6 +40,16 @@ void TrayIcon::set(const QByteArray &iconFileBytes, const QString &tip)
     icon_->setIcon(QIcon(pixmap));
     icon_->setToolTip(tip);
     icon_->show();
+}
+
+QAction *TrayIcon::addMenuEntry(const QString &text)
+{
+    if (!menu_) {
+        menu_ = std::make_unique<QMenu>();
+        if (icon_)
+            icon_->setContextMenu(menu_.get());
+    }
+    return menu_->addAction(text);
 }
 
 bool TrayIcon::isShown() const

@@ -6,6 +6,10 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
+class QAction;
+class QMenu;
 class QSystemTrayIcon;
 
 namespace qorv::platform {
@@ -21,6 +25,8 @@ public:
     // Empty bytes remove the icon.
     void set(const QByteArray &iconFileBytes, const QString &tip);
     bool isShown() const;
+    // An entry of the menu that the icon's context click opens.
+    QAction *addMenuEntry(const QString &text);
     QString tip() const;
 
 signals:
@@ -28,6 +34,7 @@ signals:
 
 private:
     QSystemTrayIcon *icon_ = nullptr;
+    std::unique_ptr<QMenu> menu_;
 };
 
 } // namespace qorv::platform

@@ -9,6 +9,7 @@
 // Run it through run_capture_bench.py, which gives it an Xvfb of each size.
 //
 // usage: bench_capture [captures [moves [memory-captures]]]   (defaults 9, 400, 50)
+#include "bench/capture/bench_rig.h"
 #include "bench/resident.h"
 #include "app/bindings.h"
 #include "app/layout.h"
@@ -44,38 +45,6 @@
 namespace {
 
 using namespace qorv;
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-// The real screen, with the pointer position scripted during a drag so that
-// every move lands where the benchmark wants it.
-class BenchScreen final : public platform::ScreenSource
-{
-public:
-    std::unique_ptr<platform::ScreenSource> real = platform::makeScreenSource();
-    QPoint pointerAt;
-    QSize size() const override { return real->size(); }
-    QImage grab(const QRect &r) const override { return real->grab(r); }
-    QPoint pointer() const override { return pointerAt; }
-};
-
-class SilentMessages final : public platform::MessageBoxes
-{
-public:
-    void show(QWidget *, const QString &, const QString &) override {}
-};
-
-class NoDialogs final : public platform::FileDialogs
-{
-public:
-    bool show(QWidget *, platform::FileDialog &) override { return false; }
-};
 
 // Watches, on a connection of its own, every window created on the display
 // and notes when the server maps it: the moment the overlay is mapped,
@@ -149,14 +118,6 @@ private:
     std::mutex m_;
     std::map<xcb_window_t, qint64> mapped_;
 };
-
-platform::Window *overlay()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->objectName() == QString::fromUtf8("窗口_截屏") && w->isVisible())
-            return static_cast<platform::Window *>(w);
-    return nullptr;
-}
 
 void send(QWidget *w, QEvent::Type type, Qt::MouseButton b, Qt::MouseButtons held, QPoint pos)
 {
@@ -358,10 +319,7 @@ int main(int argc, char **argv)
     MapWatch watch;
     watch.clock.start();
     ui.窗口_主界面->show();
-    QElapsedTimer settle;
-    settle.start();
-    while (settle.elapsed() < 500)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    settle(500);
 
     const QSize size = benchScreen.size();
     std::vector<double> mapped, painted;

@@ -22,6 +22,7 @@
 #include "platform/wayland/screen.h"
 #include "platform/x11/hotkey.h"
 #include "platform/x11/screen.h"
+#include "platform/x11/window_list.h"
 #include "platform/x11/window_manager.h"
 
 #include <QByteArray>
@@ -91,6 +92,15 @@ std::unique_ptr<GlobalHotKeys> makeGlobalHotKeys()
     if (sessionBackend() == ScreenBackend::Portal)
         return makePortalHotKeys(std::move(grab));
     return grab;
+}
+
+std::unique_ptr<WindowList> makeWindowList()
+{
+    // A Wayland compositor tells an X client nothing of the other programs'
+    // windows: there a click takes the monitor.
+    if (sessionBackend() == ScreenBackend::X11)
+        return makeX11WindowList();
+    return std::make_unique<NoWindowList>();
 }
 
 WindowManager &windowManager()

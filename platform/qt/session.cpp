@@ -4,6 +4,7 @@
 #include "platform/qt/screen.h"
 #include "platform/qt/window_manager.h"
 #include "platform/session.h"
+#include "platform/window_list.h"
 
 namespace qorv::platform {
 
@@ -17,6 +18,11 @@ std::unique_ptr<ScreenSource> makeScreenSource()
 std::unique_ptr<GlobalHotKeys> makeGlobalHotKeys()
 {
     return makeNoHotKeys();
+}
+
+std::unique_ptr<WindowList> makeWindowList()
+{
+    return std::make_unique<NoWindowList>();
 }
 
 WindowManager &windowManager()

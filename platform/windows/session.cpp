@@ -4,6 +4,7 @@
 
 #include "platform/windows/hotkey.h"
 #include "platform/windows/screen.h"
+#include "platform/windows/window_list.h"
 #include "platform/windows/window_manager.h"
 
 namespace qorv::platform {
@@ -18,6 +19,11 @@ std::unique_ptr<ScreenSource> makeScreenSource()
 std::unique_ptr<GlobalHotKeys> makeGlobalHotKeys()
 {
     return makeWin32HotKeys();
+}
+
+std::unique_ptr<WindowList> makeWindowList()
+{
+    return makeWin32WindowList();
 }
 
 WindowManager &windowManager()

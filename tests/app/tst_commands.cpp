@@ -41,7 +41,9 @@ private slots:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<命令>("what");
         QTest::addColumn<QString>("error");
-        const QString unknown = QStringLiteral("未知的命令：%1\n用法：qorvinel [pick | capture | convert …]");
+        const QString usage = QStringLiteral("用法：qorvinel [pick | capture [--last] | convert …]");
+        const QString unknown = QStringLiteral("未知的命令：%1\n") + usage;
+        const QString lastOnlyCapture = QStringLiteral("--last 只用于 capture\n") + usage;
         QTest::newRow("nothing") << QStringList{} << 命令::打开 << QString();
         QTest::newRow("pick") << QStringList{"pick"} << 命令::取色 << QString();
         QTest::newRow("capture") << QStringList{"capture"} << 命令::截图 << QString();
@@ -54,6 +56,13 @@ private slots:
         QTest::newRow("case matters") << QStringList{"Pick"} << 命令::打开 << unknown.arg("Pick");
         QTest::newRow("extra word") << QStringList{"capture", "now"} << 命令::截图
                                     << QStringLiteral("命令 capture 不带参数：now");
+        QTest::newRow("the last region") << QStringList{"capture", "--last"} << 命令::截取上次区域 << QString();
+        QTest::newRow("the last region, option first") << QStringList{"--last", "-platform", "xcb", "capture"}
+                                                        << 命令::截取上次区域 << QString();
+        QTest::newRow("--last for pick") << QStringList{"pick", "--last"} << 命令::取色 << lastOnlyCapture;
+        QTest::newRow("--last alone") << QStringList{"--last"} << 命令::打开 << lastOnlyCapture;
+        QTest::newRow("its wire word is not a command") << QStringList{"capture-last"} << 命令::打开
+                                                         << unknown.arg("capture-last");
     }
     void parsing()
     {
@@ -68,7 +77,7 @@ private slots:
 
     void wordsGoBothWays()
     {
-        for (命令 c : {命令::打开, 命令::取色, 命令::截图})
+        for (命令 c : {命令::打开, 命令::取色, 命令::截图, 命令::截取上次区域})
             QCOMPARE(读命令词(命令词(c)), std::optional<命令>(c));
         QCOMPARE(读命令词(QStringLiteral("convert")), std::nullopt);
     }

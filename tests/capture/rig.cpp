@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPushButton>
 #include <QWindow>
 #include <QTimer>
@@ -40,6 +41,9 @@ Rig::Rig(std::unique_ptr<qorv::ocr::TextReader> reader, int readingLimitMs)
     auto d = std::make_unique<ScriptedDialogs>();
     auto c = std::make_unique<qorv::test::ScriptedClipboard>();
     clipboard = c.get();
+    auto w = std::make_unique<ScriptedWindows>();
+    windows = w.get();
+    服务.窗口列表 = std::move(w);
     服务.剪贴板 = std::move(c);
     screen = s.get();
     messages = m.get();
@@ -76,6 +80,11 @@ qorv::platform::Canvas *Rig::selection() const
 
 bool Rig::capture(const std::function<void()> &during)
 {
+    return capture(during, [this] { ui.截图.按钮_截图->click(); });
+}
+
+bool Rig::capture(const std::function<void()> &during, const std::function<void()> &open)
+{
     // Polled without blocking: the capture's own 100 ms wait runs timers too.
     bool opened = false;
     QTimer poll;
@@ -96,7 +105,7 @@ bool Rig::capture(const std::function<void()> &during)
         if (overlay())
             overlay()->destroyWindow();
     });
-    ui.截图.按钮_截图->click();
+    open();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return opened;
 }
@@ -132,6 +141,16 @@ void Rig::esc()
 {
     QKeyEvent ev(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(overlay(), &ev);
+}
+
+void Rig::wheel(int notches)
+{
+    const QPointF at = screen->pointerAt - screen->origin;
+    for (int i = 0; i < qAbs(notches); ++i) {
+        QWheelEvent ev{at, at, QPoint(), QPoint(0, notches > 0 ? 120 : -120), Qt::NoButton,
+                       Qt::NoModifier, Qt::NoScrollPhase, false};
+        QCoreApplication::sendEvent(overlay(), &ev);
+    }
 }
 
 void Rig::copy()

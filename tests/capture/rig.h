@@ -81,6 +81,19 @@ public:
     }
 };
 
+// The other programs' windows, topmost first, as a test stacks them.
+class ScriptedWindows final : public qorv::platform::WindowList
+{
+public:
+    std::vector<QRect> frames;
+    mutable WId leftOut = 0;
+    std::vector<QRect> stackedWindows(WId leaveOut) const override
+    {
+        leftOut = leaveOut;
+        return frames;
+    }
+};
+
 struct Rig {
     qorv::程序值 值;
     qorv::服务 服务;
@@ -89,6 +102,7 @@ struct Rig {
     ScriptedMessages *messages;
     ScriptedDialogs *dialogs;
     qorv::test::ScriptedClipboard *clipboard;
+    ScriptedWindows *windows;
 
     // `reader`: the capture's text reader (none by default).
     // `readingLimitMs`: how long the capture waits for a reading.
@@ -104,6 +118,8 @@ struct Rig {
     // Clicks 按钮_截图 and runs `during` once the dimmed screen is up. Ends
     // the capture with Esc if `during` left it open. False if it never opened.
     bool capture(const std::function<void()> &during);
+    // The same opened by `open` instead of the button (the tray's entry).
+    bool capture(const std::function<void()> &during, const std::function<void()> &open);
 
     // Events as the window system would deliver them.
     void press(QWidget *w, Qt::MouseButton b, QPoint pos);
@@ -112,6 +128,8 @@ struct Rig {
     void move(QPoint screenPos);
     void doubleClick(QWidget *w, QPoint pos);
     void esc();
+    // The mouse wheel over the dimmed screen: +1 a notch up, -1 down.
+    void wheel(int notches);
     // Ctrl+C, to the native window as a key press would go.
     void copy();
     // Left press at `from`, moves through `to`, left release.

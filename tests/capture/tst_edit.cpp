@@ -4,6 +4,7 @@
 #include "capture/markup_toolbar.h"
 #include "capture/overlay_drawing.h"
 #include "capture/selection_edit.h"
+#include "capture/window_pick.h"
 #include "picker/magnifier_maths.h"
 #include "picker/pointer_keys.h"
 #include "pattern.h"
@@ -48,6 +49,12 @@ private slots:
     void magnifierPlace();
     void magnifierPicture();
     void cursorShapes();
+    void underThePointer_data();
+    void underThePointer();
+    void layerSteps_data();
+    void layerSteps();
+    void clickOrDrag_data();
+    void clickOrDrag();
 };
 
 void CaptureEditTest::hitTest_data()
@@ -340,6 +347,84 @@ void CaptureEditTest::toolbarPlace()
     QFETCH(std::vector<QRect>, monitors);
     QFETCH(QRect, expected);
     QCOMPARE(工具栏位置(selection, QSize(300, 40), monitors, QRect(0, 0, 1800, 800)), expected);
+}
+
+void CaptureEditTest::underThePointer_data()
+{
+    QTest::addColumn<std::vector<QRect>>("windows");
+    QTest::addColumn<std::vector<QRect>>("monitors");
+    QTest::addColumn<QPoint>("pointer");
+    QTest::addColumn<std::vector<QRect>>("want");
+    const QRect 上(100, 100, 300, 200), 下(250, 150, 400, 300);
+    const std::vector<QRect> 两屏{QRect(0, 0, 500, 800), QRect(500, 0, 500, 800)};
+    QTest::newRow("top window, then the one beneath, then the monitor")
+        << std::vector{上, 下} << 两屏 << QPoint(300, 200) << std::vector{上, 下, 两屏[0]};
+    QTest::newRow("the beneath window alone") << std::vector{上, 下} << 两屏 << QPoint(500, 400)
+                                               << std::vector{下, 两屏[1]};
+    QTest::newRow("on the frame's last pixel") << std::vector{上} << 两屏 << QPoint(399, 299)
+                                                << std::vector{上, 两屏[0]};
+    QTest::newRow("just past it: background") << std::vector{上} << 两屏 << QPoint(400, 299)
+                                               << std::vector{两屏[0]};
+    QTest::newRow("a window past the desktop's edge is clipped")
+        << std::vector{QRect(-50, 700, 200, 300)} << 两屏 << QPoint(10, 790)
+        << std::vector{QRect(0, 700, 150, 100), 两屏[0]};
+    QTest::newRow("a window wholly off the desktop counts not")
+        << std::vector{QRect(-300, 0, 200, 200)} << 两屏 << QPoint(10, 10) << std::vector{两屏[0]};
+    QTest::newRow("a maximised window is not offered twice")
+        << std::vector{两屏[1]} << 两屏 << QPoint(600, 10) << std::vector{两屏[1]};
+    QTest::newRow("no monitors known: the desktop") << std::vector<QRect>{} << std::vector<QRect>{} << QPoint(5, 5)
+                                                    << std::vector{桌面};
+}
+
+void CaptureEditTest::underThePointer()
+{
+    QFETCH(std::vector<QRect>, windows);
+    QFETCH(std::vector<QRect>, monitors);
+    QFETCH(QPoint, pointer);
+    QFETCH(std::vector<QRect>, want);
+    const QRect 两屏桌面(0, 0, 1000, 800);
+    QCOMPARE(指针下的区域(windows, monitors, pointer, monitors.empty() ? 桌面 : 两屏桌面), want);
+}
+
+void CaptureEditTest::layerSteps_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<bool>("round");
+    QTest::addColumn<int>("want");
+    QTest::newRow("Tab: beneath") << 0 << 1 << true << 1;
+    QTest::newRow("Tab past the monitor: the top again") << 2 << 1 << true << 0;
+    QTest::newRow("Shift+Tab from the top: the monitor") << 0 << -1 << true << 2;
+    QTest::newRow("wheel down") << 1 << 1 << false << 2;
+    QTest::newRow("wheel stops at the monitor") << 2 << 1 << false << 2;
+    QTest::newRow("wheel stops at the top") << 0 << -1 << false << 0;
+}
+
+void CaptureEditTest::layerSteps()
+{
+    QFETCH(int, from);
+    QFETCH(int, step);
+    QFETCH(bool, round);
+    QFETCH(int, want);
+    QCOMPARE(换层(from, step, 3, round), want);
+}
+
+void CaptureEditTest::clickOrDrag_data()
+{
+    QTest::addColumn<QPoint>("moved");
+    QTest::addColumn<bool>("click");
+    QTest::newRow("still") << QPoint(0, 0) << true;
+    QTest::newRow("2 px") << QPoint(-2, 0) << true;
+    QTest::newRow("2 px both ways") << QPoint(2, 2) << true;
+    QTest::newRow("3 px") << QPoint(0, 3) << false;
+    QTest::newRow("2 and 3 px") << QPoint(2, -3) << false;
+}
+
+void CaptureEditTest::clickOrDrag()
+{
+    QFETCH(QPoint, moved);
+    QFETCH(bool, click);
+    QCOMPARE(是点击(QPoint(50, 50), QPoint(50, 50) + moved), click);
 }
 
 QTEST_MAIN(CaptureEditTest)

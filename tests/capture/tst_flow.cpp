@@ -185,8 +185,10 @@ void CaptureFlowTest::rubberBand_data()
     QTest::newRow("growing and shrinking") << QPoint(100, 100)
                                            << QList<QPoint>{{300, 190}, {20, 10}, {101, 101}} << QRect(100, 100, 1, 1);
     QTest::newRow("whole screen") << QPoint(0, 0) << QList<QPoint>{{319, 199}} << QRect(0, 0, 319, 199);
-    // Press and release without a move: the canvas as laid out, 1x1.
-    QTest::newRow("no move") << QPoint(100, 100) << QList<QPoint>{} << QRect(16, 16, 1, 1);
+    // Press and release without a move, over no window: the monitor.
+    QTest::newRow("no move") << QPoint(100, 100) << QList<QPoint>{} << QRect(0, 0, 320, 200);
+    QTest::newRow("moves within 2 px") << QPoint(100, 100) << QList<QPoint>{{102, 101}, {101, 98}}
+                                       << QRect(0, 0, 320, 200);
 }
 
 void CaptureFlowTest::rubberBand()

@@ -1,13 +1,15 @@
 // The capture's additions as the user meets them, through the real windows
 // and handlers: the magnifier before the press, the size readout, handles,
-// drags and keys that correct a selection, Ctrl+A, C, the saved formats and
-// the pinned picture.
+// drags and keys that correct a selection, Ctrl+A, C, the saved formats,
+// the pinned picture, a whole window taken by a click and the last region.
 #include "rig.h"
 
+#include "capture/markup_toolbar.h"
 #include "capture/overlay_drawing.h"
 #include "capture/pinned_picture.h"
 #include "picker/magnifier_maths.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QBuffer>
 #include <QImageReader>
@@ -48,6 +50,22 @@ void key(Rig &r, int k, Qt::KeyboardModifiers m = Qt::NoModifier)
 {
     QKeyEvent press(QEvent::KeyPress, k, m);
     QCoreApplication::sendEvent(r.overlay()->windowHandle(), &press);
+}
+
+// The rectangle the visible edges of the window outline enclose; null when
+// none shows.
+QRect outline(Rig &r)
+{
+    QRect all;
+    for (auto *c : r.overlay()->findChildren<platform::Canvas *>(QString::fromUtf8("画板_窗口框")))
+        if (c->isVisible())
+            all |= c->pixelGeometry();
+    return all;
+}
+
+bool toolbarShown(Rig &r)
+{
+    return r.overlay()->findChild<MarkupBar *>()->isVisible();
 }
 
 void checkSelection(Rig &r, const QRect &expected)
@@ -94,6 +112,9 @@ private slots:
     void savesPngAndJpeg_data();
     void savesPngAndJpeg();
     void pinsTheSelection();
+    void windowTakenByAClick_data();
+    void windowTakenByAClick();
+    void lastRegionAgain();
 };
 
 void CaptureOverlayTest::magnifierBeforeThePress()
@@ -126,7 +147,11 @@ void CaptureOverlayTest::readoutAndHandles()
 {
     Rig r;
     QVERIFY(r.capture([&] {
-        QVERIFY(!readout(r)->isVisible());
+        // Before the press: the size of what a click would take, here the
+        // monitor.
+        r.move({100, 100});
+        QVERIFY(readout(r)->isVisible());
+        QCOMPARE(readout(r)->text(), QStringLiteral("320 × 200"));
         r.press(r.overlay(), Qt::LeftButton, {100, 100});
         r.move({150, 130});
         // While dragging: the size, no handles yet.
@@ -149,7 +174,7 @@ void CaptureOverlayTest::readoutAndHandles()
         QCOMPARE(handles, want);
         // A selection at the top of the screen: the readout inside it.
         r.press(r.overlay(), Qt::RightButton, {5, 5});
-        QVERIFY(!readout(r)->isVisible());
+        QCOMPARE(readout(r)->text(), QStringLiteral("320 × 200"));
         QVERIFY(visibleHandles(r).isEmpty());
         r.drag({10, 2}, {{60, 40}});
         QCOMPARE(readout(r)->text(), QStringLiteral("50 × 38"));
@@ -374,6 +399,83 @@ void CaptureOverlayTest::pinsTheSelection()
     QTest::keyClick(pin, Qt::Key_Escape);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!alive);
+}
+
+void CaptureOverlayTest::windowTakenByAClick_data()
+{
+    QTest::addColumn<QPoint>("at");
+    QTest::addColumn<int>("tabs");
+    QTest::addColumn<int>("wheel");
+    QTest::addColumn<QPoint>("moved"); // between press and release
+    QTest::addColumn<QRect>("outlined");
+    QTest::addColumn<QRect>("selected");
+    const QRect 上(40, 30, 120, 80), 下(100, 60, 150, 100), 屏(0, 0, 320, 200);
+    QTest::newRow("the top window") << QPoint(60, 50) << 0 << 0 << QPoint() << 上 << 上;
+    QTest::newRow("its last pixel") << QPoint(159, 109) << 0 << 0 << QPoint() << 上 << 上;
+    QTest::newRow("Tab: the one beneath") << QPoint(120, 80) << 1 << 0 << QPoint() << 下 << 下;
+    QTest::newRow("Tab twice: the monitor") << QPoint(120, 80) << 2 << 0 << QPoint() << 屏 << 屏;
+    QTest::newRow("Tab thrice: the top again") << QPoint(120, 80) << 3 << 0 << QPoint() << 上 << 上;
+    QTest::newRow("wheel down: the one beneath") << QPoint(120, 80) << 0 << -1 << QPoint() << 下 << 下;
+    QTest::newRow("the wheel stops at the monitor") << QPoint(120, 80) << 0 << -5 << QPoint() << 屏 << 屏;
+    QTest::newRow("background: the monitor") << QPoint(300, 180) << 0 << 0 << QPoint() << 屏 << 屏;
+    QTest::newRow("2 px off is still a click") << QPoint(60, 50) << 0 << 0 << QPoint(2, -1) << 上 << 上;
+    QTest::newRow("3 px off is a drag") << QPoint(60, 50) << 0 << 0 << QPoint(3, 3) << 上 << QRect(60, 50, 3, 3);
+}
+
+void CaptureOverlayTest::windowTakenByAClick()
+{
+    QFETCH(QPoint, at);
+    QFETCH(int, tabs);
+    QFETCH(int, wheel);
+    QFETCH(QPoint, moved);
+    QFETCH(QRect, outlined);
+    QFETCH(QRect, selected);
+    Rig r;
+    r.windows->frames = {QRect(40, 30, 120, 80), QRect(100, 60, 150, 100)};
+    QVERIFY(r.capture([&] {
+        r.move(at);
+        for (int i = 0; i < tabs; ++i)
+            key(r, Qt::Key_Tab);
+        r.wheel(wheel);
+        QCOMPARE(outline(r), outlined);
+        QVERIFY(readout(r)->isVisible());
+        QCOMPARE(readout(r)->text(), 尺寸文本(outlined.size()));
+        r.press(r.overlay(), Qt::LeftButton, at);
+        QVERIFY(outline(r).isNull());
+        if (!moved.isNull())
+            r.move(at + moved);
+        r.release(r.overlay(), Qt::LeftButton, at + moved);
+        // Complete as after a drag: the frozen pixels, the message, the bar.
+        checkSelection(r, selected);
+        QCOMPARE(r.messages->shown, QStringList{kReleased});
+        QVERIFY(toolbarShown(r));
+        QCOMPARE(readout(r)->text(), 尺寸文本(selected.size()));
+        QVERIFY(outline(r).isNull());
+    }));
+    // Our own main window is never among them.
+    QCOMPARE(r.windows->leftOut, r.ui.窗口_主界面->winId());
+}
+
+void CaptureOverlayTest::lastRegionAgain()
+{
+    Rig r;
+    QAction *last = r.ui.截图.动作_截取上次区域;
+    QCOMPARE(last->text(), QString::fromUtf8("截取上次区域"));
+    // None yet: a plain capture.
+    QVERIFY(r.capture([&] { QVERIFY(!r.selection()->isVisible()); }, [&] { last->trigger(); }));
+    QVERIFY(r.capture([&] { r.drag({100, 100}, {{150, 130}}); }));
+    // The screen has changed since: the rectangle is the same, its pixels new.
+    r.screen->picture = r.screen->picture.mirrored(true, false);
+    r.messages->shown.clear();
+    QVERIFY(r.capture(
+        [&] {
+            checkSelection(r, QRect(100, 100, 50, 30));
+            QVERIFY(toolbarShown(r));
+            QVERIFY(r.messages->shown.isEmpty());
+            r.copy();
+        },
+        [&] { last->trigger(); }));
+    QCOMPARE(r.clipboard->image, r.screen->picture.copy(100, 100, 50, 30));
 }
 
 int runOverlayTests(int argc, char **argv)

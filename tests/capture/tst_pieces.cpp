@@ -97,17 +97,18 @@ int faults(Rig &r, PieceWindow *p, const QRect &selection, const QRegion &skip)
     return bad;
 }
 
-// Where the overlay's magnifier, size readout and mark-up bar lie, from the desktop's
-// corner, a pixel wider: drawn over the dimmed screen, not part of it.
+// Where the overlay's magnifier, size readout, window outline and mark-up
+// bar lie, from the desktop's corner, a pixel wider: drawn over the dimmed
+// screen, not part of it.
 QRegion readouts(Rig &r)
 {
     QRegion out;
     const qreal m = r.overlay()->pixelScale();
     // (and the mark-up bar beside a made selection)
-    for (const char *name : {"画板_放大镜", "标签_尺寸", "工具栏_标注"}) {
-        auto *w = r.overlay()->findChild<QWidget *>(QString::fromUtf8(name));
-        if (w && w->isVisible())
-            out += QRectF(QPointF(w->pos()) * m, QSizeF(w->size()) * m).toAlignedRect().adjusted(-1, -1, 1, 1);
+    for (const char *name : {"画板_放大镜", "标签_尺寸", "画板_窗口框", "工具栏_标注"}) {
+        for (auto *w : r.overlay()->findChildren<QWidget *>(QString::fromUtf8(name)))
+            if (w->isVisible())
+                out += QRectF(QPointF(w->pos()) * m, QSizeF(w->size()) * m).toAlignedRect().adjusted(-1, -1, 1, 1);
     }
     return out;
 }

@@ -418,9 +418,10 @@ class Desktop:
     def _probe_colour(rects, background):
         return tuple(rects[0][4]) if rects else tuple(background)
 
-    def focus_window(self, x=700, y=400, w=200, h=120, title='other-program'):
-        """An ordinary, framed window of another program, which takes the focus."""
-        request = json.dumps({'geometry': [x, y, w, h], 'title': title})
+    def focus_window(self, x=700, y=400, w=200, h=120, title='other-program', colour=(255, 255, 255)):
+        """An ordinary, framed window of another program, filled with
+        `colour`, which takes the focus."""
+        request = json.dumps({'geometry': [x, y, w, h], 'title': title, 'colour': colour})
         p = self._start([sys.executable, os.path.abspath(__file__), '--plain', request], 'plain')
         win = wait_for(lambda: self._visible_window(title), 10, what='other window')
         self.xdotool('windowactivate', '--sync', win, check=False)
@@ -477,8 +478,10 @@ def _plain(request):
     d = xdisplay.Display()
     s = d.screen()
     x, y, w, h = request['geometry']
+    r, g, b = request.get('colour', (255, 255, 255))
     win = s.root.create_window(x, y, w, h, 0, s.root_depth, X.InputOutput, X.CopyFromParent,
-                               background_pixel=s.white_pixel, event_mask=X.ExposureMask | X.KeyPressMask)
+                               background_pixel=(r << 16) | (g << 8) | b,
+                               event_mask=X.ExposureMask | X.KeyPressMask)
     win.set_wm_name(request['title'])
     win.set_wm_normal_hints(flags=Xutil.USPosition | Xutil.USSize, x=x, y=y, width=w, height=h)
     win.map()

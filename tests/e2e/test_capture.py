@@ -96,8 +96,12 @@ class Capture:
             w = parent
         return [c.id for c in root.query_tree().children].index(w.id)
 
-    def open(self):
-        self.click_middle(self.app.control('按钮_截图')['extents'])
+    def open(self, start=None):
+        """Opens a capture with the button, or with `start()`."""
+        if start:
+            start()
+        else:
+            self.click_middle(self.app.control('按钮_截图')['extents'])
         pair = wait_for(lambda: len(self.full_screen_windows()) == 2 and self.full_screen_windows(), 10,
                         what='both capture windows')
         overlay = [w for w in pair if '_NET_WM_STATE_MODAL' in self.d.net_wm_state(w)]
@@ -184,12 +188,15 @@ class Capture:
     def on_handle(self, selection, p):
         return any(x <= p[0] < x + s and y <= p[1] < y + s for x, y, s, _ in self.handles(selection))
 
-    def check_dimmed(self, shot, selection, tolerance, outside=((10, 10), (405, 405), (95, 95))):
+    def check_dimmed(self, shot, selection, tolerance, outside=((10, 40), (405, 405), (95, 95))):
         """Outside the selection the frozen screen, dimmed; inside, within its
         border line, the frozen screen itself. The selection's handles are
-        drawn over both."""
+        drawn over both. Before a selection the monitor is outlined, its size
+        in the top-left corner: `outside` keeps clear of both."""
         left, top, w, h = selection
         edges = [(left - 1, top + h // 4), (left + w, top + h // 4), (left + w // 4, top - 1), (left + w // 4, top + h)]
+        if w <= 0 or h <= 0:
+            edges = []
         for p in [*outside, *[e for e in edges if not self.on_handle(selection, e)]]:
             self.test.assertTrue(close(shot.getpixel(p), dimmed(self.screen.getpixel(p)), tolerance),
                                  '%s: %s' % (p, shot.getpixel(p)))
@@ -266,8 +273,18 @@ class RegionScreenshotTest(unittest.TestCase):
                 return small[0] if small else None
             win = wait_for(icon, 5, what='tray icon')
             x, y, w, h = d.geometry(win)
+            # A right click opens the icon's menu and leaves the icon; its
+            # one entry, 截取上次区域, opens a plain capture while there is
+            # no selection yet.
             d.click(x + w // 2, y + h // 2, button=3)
-            time.sleep(0.5)
+            menu = wait_for(lambda: next((m for m in c.windows() if d.is_viewable(m) and m != c.app.main_window
+                                          and d.geometry(m)[2] > 64), None), 10, what='the icon\'s menu')
+            d.screenshot('tray-menu.png')
+            mx, my, mw, mh = d.geometry(menu)
+            d.click(mx + mw // 2, my + mh // 2)
+            wait_for(lambda: len(c.full_screen_windows()) == 2, 10, what='a capture from the menu')
+            d.key('Escape')
+            c.wait_closed()
             self.assertTrue(icon(), 'a right click leaves the icon')
             d.click(x + w // 2, y + h // 2)
             wait_for(lambda: icon() is None, 5, what='tray icon removed')

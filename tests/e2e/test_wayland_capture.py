@@ -89,7 +89,7 @@ class WaylandCaptureTest(unittest.TestCase):
             # The screen shot before the click still shows the main window,
             # which hides before the screen is frozen: compare elsewhere.
             c.check_dimmed(d.screenshot('wayland-capture-dimmed.png'), (0, 0, 0, 0), 2,
-                           outside=((10, 10), (405, 405), (300, 95), (1500, 900)))
+                           outside=((10, 40), (405, 405), (300, 95), (1500, 900)))
             c.save(SELECTION, 'one-monitor', self.tmp)
 
     def test_across_two_monitors(self):

@@ -14,7 +14,7 @@ from harness import ARTIFACTS, wait_for
 from test_capture import PATTERN, bmp_header, dimmed, expected_screen
 from test_markup import renderer_picture
 from test_picker import BACKGROUND as PICK_BACKGROUND, RECTS as PICK_RECTS, magnifier_faults
-from wine import WineDesktop, windows_path
+from wine import WINE, WineDesktop, windows_path
 
 ALT_A_NOTICE = 'Alt+A 已被其他程序占用（常见于聊天软件的截图快捷键），按 Esc 停止取色'
 
@@ -476,6 +476,80 @@ int wmain(int argc, wchar_t **argv)
     def close(self):
         self.proc.kill()
         self.proc.wait()
+
+
+COLOUR_WINDOW_SOURCE = r'''
+#include <windows.h>
+#include <stdlib.h>
+// A window of another Windows program: borderless, filled with one colour.
+// argv: left top width height red green blue
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
+{
+    int argc = 0;
+    wchar_t **argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    if (argc < 8)
+        return 1;
+    int v[7];
+    for (int i = 0; i < 7; ++i)
+        v[i] = _wtoi(argv[i + 1]);
+    WNDCLASSW c = {};
+    c.lpfnWndProc = DefWindowProcW;
+    c.hInstance = instance;
+    c.hbrBackground = CreateSolidBrush(RGB(v[4], v[5], v[6]));
+    c.lpszClassName = L"QorvColour";
+    RegisterClassW(&c);
+    CreateWindowExW(0, L"QorvColour", L"colour-window", WS_POPUP | WS_VISIBLE, v[0], v[1], v[2], v[3], NULL, NULL,
+                    instance, NULL);
+    MSG m;
+    while (GetMessageW(&m, NULL, 0, 0) > 0)
+        DispatchMessageW(&m);
+    return 0;
+}
+'''
+
+
+class WindowsWindowClickTest(unittest.TestCase):
+    def test_a_windows_window_taken_by_a_click(self):
+        outline = (0x1E, 0x90, 0xFF)
+        colour = (30, 170, 120)
+        x, y, w, h = 600, 200, 200, 150
+        with WineDesktop() as d:
+            d.colour_window(PATTERN, background=(64, 64, 64))
+            exe = os.path.join(d.tmp, 'colour_window.exe')
+            src = os.path.join(d.tmp, 'colour_window.c')
+            with open(src, 'w') as f:
+                f.write(COLOUR_WINDOW_SOURCE)
+            subprocess.run(['x86_64-w64-mingw32-gcc-posix', '-municode', '-mwindows', '-O1', '-o', exe, src],
+                           check=True)
+            app = d.start_windows_program()
+            d._start([WINE, exe, *map(str, (x, y, w, h, *colour))], 'colour-window')
+            wait_for(lambda: d.pixel(x + w // 2, y + h // 2) == colour, 30, what='the other program\'s window')
+            start_capture(d, app)
+            d.move(x + 40, y + 40)
+
+            def outlined():
+                shot = d.screenshot()
+                on = [(x + 12, y), (x + 12, y + h - 1), (x, y + h - 13), (x + w - 1, y + 12)]
+                off = [(x + 12, y - 1), (x + 12, y + 2), (x - 1, y + h - 13), (x + w, y + 12)]
+                return (all(shot.getpixel(p) == outline for p in on)
+                        and all(shot.getpixel(p) != outline for p in off))
+            wait_for(outlined, 10, what='outline of the other window')
+            d.screenshot('windows-window-outline.png')
+            known = set(d.find_windows())
+            d.click(x + 40, y + 40)
+            dismiss(d, new_window(d, known))
+            d.click(x + 40, y + 40, repeat=2)
+            dialog = d.wait_window('请选择图片保存位置')
+            path = os.path.join(d.tmp, 'window')
+            known = set(d.find_windows())
+            answer(d, dialog, windows_path(path))
+            dismiss(d, new_window(d, known))
+            wait_for(lambda: d.is_viewable(app.main_window), 10, what='main window back')
+            with Image.open(path + '.bmp') as got:
+                self.assertEqual(got.size, (w, h))
+                self.assertEqual(set(got.convert('RGB').getdata()), {colour})
+            d.send_key(app.main_window, 'Escape')
+            self.assertEqual(app.wait_exit(15), 0)
 
 
 class WindowsConvertTest(unittest.TestCase):
