@@ -15,7 +15,7 @@ from test_desktops import ACROSS, WINDOW, edge_pattern
 from test_picker import BACKGROUND as PICK_BACKGROUND, CANVAS_H, CANVAS_W, GREY, RECTS as PICK_RECTS
 from test_picker import colour_at, magnifier_faults
 from test_windows import (answer, click_page, dismiss, new_window, open_tab, outer_rect, page_point,
-                          start_capture, swatch_page_origin)
+                          settled_look, start_capture, swatch_page_origin)
 from wine import WineDesktop, WineMonitorsDesktop, windows_path
 
 # Per arrangement: a point on the monitor that is not the primary one (X
@@ -27,8 +27,16 @@ PICK = {
 
 
 def drag(d, start, end):
-    """A left-button drag from `start` to `end` in eight moves."""
+    """A left-button drag from `start` to `end` in eight moves, pressed once
+    the capture has shown what lies under `start`, as a person presses after
+    seeing the pointer arrive. Under Wine a scaled press position can be a
+    pixel off; the program takes the pointer's own position instead, which
+    it can only do while the pointer is still where it was pressed."""
+    x, y = start
+    box = (max(0, x - 100), max(0, y - 100), 200, 200)
+    before = d.screenshot().crop((box[0], box[1], box[0] + box[2], box[1] + box[3]))
     d.move(*start)
+    settled_look(d, box, unlike=before)
     d.xdotool('mousedown', 1)
     for i in range(1, 9):
         d.move(start[0] + (end[0] - start[0]) * i // 8, start[1] + (end[1] - start[1]) * i // 8)
