@@ -27,4 +27,8 @@ struct SourceImage {
 // memoryLimit bytes is refused before its pixels are allocated.
 SourceImage readSource(const QString &path, qint64 memoryLimit, bool takesLines = false);
 
+// Qt's decoders (and ours) refuse to allocate beyond memoryLimit, whatever
+// their headers claim; the limit is process-wide and in whole MiB.
+void useAllocationLimit(qint64 memoryLimit);
+
 } // namespace qorv::convert

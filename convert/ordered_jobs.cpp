@@ -1,0 +1,93 @@
+#include "convert/ordered_jobs.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+namespace qorv::convert {
+
+namespace {
+
+// What the workers and the reporting thread share, under one lock: which
+// index is the next to take, and which have finished.
+class Progress {
+public:
+    explicit Progress(const OrderedJobs &jobs) : jobs_(jobs), finished_(size_t(jobs.count), false) {}
+
+    // The next index to work on, once every index it comes after has
+    // finished; -1 when all are taken. Indices are taken in order and an
+    // index only waits for earlier ones, so the earliest unfinished index
+    // never waits and the wait always ends.
+    qsizetype take()
+    {
+        std::unique_lock lock(mutex_);
+        if (next_ >= jobs_.count)
+            return -1;
+        const qsizetype i = next_++;
+        if (!jobs_.after.empty()) {
+            const std::vector<qsizetype> &earlier = jobs_.after[size_t(i)];
+            changed_.wait(lock, [&] {
+                return std::all_of(earlier.begin(), earlier.end(), [&](qsizetype e) { return finished_[size_t(e)]; });
+            });
+        }
+        return i;
+    }
+
+    void finish(qsizetype i)
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            finished_[size_t(i)] = true;
+        }
+        changed_.notify_all();
+    }
+
+    void waitFor(qsizetype i)
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return bool(finished_[size_t(i)]); });
+    }
+
+private:
+    const OrderedJobs &jobs_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    qsizetype next_ = 0;
+    std::vector<bool> finished_;
+};
+
+} // namespace
+
+void runInOrder(const OrderedJobs &jobs, const std::function<void(qsizetype)> &work,
+                const std::function<void(qsizetype)> &before, const std::function<void(qsizetype)> &done)
+{
+    Progress progress(jobs);
+    std::vector<std::thread> workers;
+    const qsizetype wanted = std::min<qsizetype>(std::max(jobs.threads, 1), jobs.count);
+    try {
+        for (qsizetype t = 0; t < wanted; ++t) {
+            workers.emplace_back([&] {
+                for (qsizetype i; (i = progress.take()) >= 0;) {
+                    work(i);
+                    progress.finish(i);
+                }
+            });
+        }
+    } catch (const std::system_error &) {
+        // Fewer threads than asked for: those started take every index.
+    }
+    for (qsizetype i = 0; i < jobs.count; ++i) {
+        before(i);
+        if (workers.empty())
+            work(i);
+        else
+            progress.waitFor(i);
+        done(i);
+    }
+    for (std::thread &worker : workers)
+        worker.join();
+}
+
+} // namespace qorv::convert
