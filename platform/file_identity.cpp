@@ -7,7 +7,10 @@ namespace qorv::platform {
 
 QString fileIdentity(const QString &path)
 {
-    const QFileInfo file(path);
+    QFileInfo file(path);
+    // A link to a file not yet written names the file it will reach.
+    for (int hops = 0; file.isSymLink() && !file.exists() && hops < 40; ++hops)
+        file = QFileInfo(file.symLinkTarget());
     QString identity = file.canonicalFilePath();
     if (identity.isEmpty()) {
         const QString folder = file.absoluteDir().canonicalPath();
