@@ -4,6 +4,7 @@
 #include "convert/conversion_plan.h"
 #include "convert/conversion_service.h"
 #include "convert/ordered_jobs.h"
+#include "convert/source_image.h"
 #include "platform/terminal.h"
 #include "widgets/destination_probe.h"
 
@@ -326,6 +327,9 @@ int 运行命令行转换(int argc, char *argv[])
     输出.显示进度 = platform::standardErrorIsTerminal();
     输出.核心数 = QThread::idealThreadCount(); // the cores this process may run on
     输出.标准错误 = platform::takeStandardError();
+    // Before the threads that read and write; what the plugins print when
+    // asked about nothing goes where their other notes go.
+    convert::loadImageFormatPlugins();
     const int status = 命令行转换(app.arguments().mid(2), service, 输出);
     std::fflush(输出.标准错误);
     return status;

@@ -1,10 +1,11 @@
 #include "convert/ordered_jobs.h"
 
+#include <QThread>
+
 #include <algorithm>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 namespace qorv::convert {
 
@@ -64,19 +65,25 @@ void runInOrder(const OrderedJobs &jobs, const std::function<void(qsizetype)> &w
                 const std::function<void(qsizetype)> &before, const std::function<void(qsizetype)> &done)
 {
     Progress progress(jobs);
-    std::vector<std::thread> workers;
+    // Qt's threads rather than the standard library's: the work opens files
+    // through Qt (QFile, QSaveFile), whose objects on a thread Qt did not
+    // start make Qt adopt that thread, and on Windows the adopted thread's
+    // end is watched from yet another thread, which was seen to crash when
+    // the process ended soon after.
+    std::vector<std::unique_ptr<QThread>> workers;
     const qsizetype wanted = std::min<qsizetype>(std::max(jobs.threads, 1), jobs.count);
-    try {
-        for (qsizetype t = 0; t < wanted; ++t) {
-            workers.emplace_back([&] {
-                for (qsizetype i; (i = progress.take()) >= 0;) {
-                    work(i);
-                    progress.finish(i);
-                }
-            });
-        }
-    } catch (const std::system_error &) {
-        // Fewer threads than asked for: those started take every index.
+    for (qsizetype t = 0; t < wanted; ++t) {
+        std::unique_ptr<QThread> worker(QThread::create([&] {
+            for (qsizetype i; (i = progress.take()) >= 0;) {
+                work(i);
+                progress.finish(i);
+            }
+        }));
+        worker->start();
+        // A thread that could not be started: those started take every index.
+        if (!worker->isRunning() && !worker->isFinished())
+            break;
+        workers.push_back(std::move(worker));
     }
     for (qsizetype i = 0; i < jobs.count; ++i) {
         before(i);
@@ -86,8 +93,8 @@ void runInOrder(const OrderedJobs &jobs, const std::function<void(qsizetype)> &w
             progress.waitFor(i);
         done(i);
     }
-    for (std::thread &worker : workers)
-        worker.join();
+    for (const std::unique_ptr<QThread> &worker : workers)
+        worker->wait();
 }
 
 } // namespace qorv::convert

@@ -8,6 +8,7 @@
 #include "convert/source_formats.h"
 #include "convert/tiff_reader.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -157,6 +158,18 @@ void useAllocationLimit(qint64 memoryLimit)
     // threads start.
     if (QImageReader::allocationLimit() != limitMiB)
         QImageReader::setAllocationLimit(limitMiB);
+}
+
+void loadImageFormatPlugins()
+{
+    // Under Wine, plugins first loaded by two threads at once were seen to
+    // leave the process hanging at its exit, after every file was written.
+    QBuffer nothing;
+    nothing.open(QIODevice::ReadOnly);
+    for (const QByteArray &format : QImageReader::supportedImageFormats()) {
+        QImageReader reader(&nothing, format);
+        reader.canRead();
+    }
 }
 
 SourceImage readSource(const QString &path, qint64 memoryLimit, bool takesLines)
