@@ -1,18 +1,24 @@
 #include "convert/command_line.h"
 
 #include "convert/command.h"
+#include "convert/conversion_plan.h"
 #include "convert/conversion_service.h"
+#include "convert/ordered_jobs.h"
+#include "convert/source_image.h"
 #include "platform/terminal.h"
 #include "widgets/destination_probe.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QSet>
+#include <QThread>
 
+#include <algorithm>
 #include <array>
 #include <functional>
+#include <new>
 #include <optional>
+#include <vector>
 
 namespace qorv {
 namespace {
@@ -30,6 +36,7 @@ struct 选项 {
     QStringList 源文件;
     QString 输出文件;
     QString 输出目录;
+    int 份数 = 0;           // files at once; 0: as many as the cores
     bool 帮助 = false;
 };
 
@@ -90,6 +97,7 @@ const char *const 帮助文本 =
     "  --progressive       jpg: 渐进式 (baseline)\n"
     "  --no-optimize       jpg: 标准哈夫曼表 (optimised tables)\n"
     "  --smoothing N       jpg: 平滑 0-100 (0)\n"
+    "  --jobs N            同时转换 N 个文件，最多为核心数 (files at once; default: every core)\n"
     "  -h, --help          显示本帮助 (this help)\n"
     "\n"
     "已有的目标文件只会被完整的新文件替换；转换失败时保持原样。\n"
@@ -174,6 +182,14 @@ QString 解析(QStringList 参数, 选项 &o)
             错误 = 数值(o.质量);
         else if (a == "--smoothing")
             错误 = 数值(o.平滑);
+        else if (a == "--jobs") {
+            const std::optional<QString> v = 值();
+            const std::optional<int> n = v ? 整数(*v) : std::nullopt;
+            if (!n || *n < 1)
+                错误 = QString::fromUtf8("%1 需要一个不小于 1 的整数 (needs a whole number, 1 or more)").arg(a);
+            else
+                o.份数 = *n;
+        }
         else if (a == "--plain")
             错误 = 开关(o.文本, true);
         else if (a == "--lzw")
@@ -233,36 +249,67 @@ int 命令行转换(const QStringList &参数, convert::ConversionService &转�
 
     const bool 进度 = 输出.显示进度 && o.源文件.size() > 1;
     const qsizetype total = o.源文件.size();
-    QSet<QString> 已写目标;
-    int 失败 = 0;
-    for (qsizetype i = 0; i < total; ++i) {
-        const QString &source = o.源文件[i];
-        const QString destination = 目标路径(o, row, source);
-        if (进度)
-            写(输出.标准错误, QString::fromUtf8("\r\033[K[%1/%2] %3").arg(i + 1).arg(total).arg(source));
+    // Read from the workers at once: const, so that no access detaches.
+    const QStringList &源文件 = o.源文件;
+    const QStringList 目标 = [&] {
+        QStringList paths;
+        for (const QString &source : 源文件)
+            paths << 目标路径(o, row, source);
+        return paths;
+    }();
+    const 选项 &设置 = o;
+    const 转换计划 计划 = 安排转换(源文件, 目标);
 
-        QString 消息;
-        const QString key = QFileInfo(destination).absoluteFilePath();
-        if (已写目标.contains(key)) {
+    // Each file's message, empty when it converted; written by its worker,
+    // read once it has finished.
+    std::vector<QString> 消息(static_cast<size_t>(total));
+    const auto 转换一个 = [&](qsizetype i) {
+        const QString &source = 源文件[i];
+        const QString &destination = 目标[i];
+        QString &message = 消息[size_t(i)];
+        if (计划.同名[size_t(i)]) {
             // Two sources with the same name into one folder: the second
             // would silently replace what the first just wrote.
-            消息 = QString::fromUtf8("与前面的文件目标同名，未转换 (same destination as an earlier file)");
-        } else if (!检查文件可用(destination)) {
-            消息 = QString::fromUtf8("文件被占用！保存失败");
-        } else {
-            const std::int32_t code = row.转换(转换服务, source, destination, o);
-            if (code != convert::result::written) {
-                消息 = 转换结果消息(code);
-                if (消息.isEmpty())
-                    消息 = QString::fromUtf8("文件转化失败 (code %1)").arg(code);
-            }
+            message = QString::fromUtf8("与前面的文件目标同名，未转换 (same destination as an earlier file)");
+            return;
         }
-        已写目标.insert(key);
-        if (!消息.isEmpty()) {
+        if (!检查文件可用(destination)) {
+            message = QString::fromUtf8("文件被占用！保存失败");
+            return;
+        }
+        std::int32_t code;
+        try {
+            code = row.转换(转换服务, source, destination, 设置);
+        } catch (const std::bad_alloc &) {
+            // Memory ran out beside the other files being converted: this
+            // file fails, the run goes on.
+            code = convert::result::sourceTooLarge;
+        }
+        if (code != convert::result::written) {
+            message = 转换结果消息(code);
+            if (message.isEmpty())
+                message = QString::fromUtf8("文件转化失败 (code %1)").arg(code);
+        }
+    };
+
+    convert::OrderedJobs jobs;
+    jobs.count = total;
+    jobs.threads = std::clamp(o.份数 > 0 ? o.份数 : 输出.核心数, 1, std::max(输出.核心数, 1));
+    jobs.after = 计划.等待;
+    int 失败 = 0;
+    convert::runInOrder(
+        jobs, 转换一个,
+        [&](qsizetype i) {
+            if (进度)
+                写(输出.标准错误, QString::fromUtf8("\r\033[K[%1/%2] %3").arg(i + 1).arg(total).arg(源文件[i]));
+        },
+        [&](qsizetype i) {
+            const QString &message = 消息[size_t(i)];
+            if (message.isEmpty())
+                return;
             ++失败;
-            写(输出.标准错误, QString::fromUtf8("%1%2 -> %3: %4\n").arg(进度 ? "\r\033[K" : "", source, destination, 消息));
-        }
-    }
+            写(输出.标准错误, QString::fromUtf8("%1%2 -> %3: %4\n").arg(进度 ? "\r\033[K" : "", 源文件[i], 目标[i], message));
+        });
     if (进度)
         写(输出.标准错误, QString::fromUtf8("\r\033[K已转换 %1 个，失败 %2 个 (converted %1, failed %2)\n")
                                .arg(total - 失败)
@@ -278,7 +325,11 @@ int 运行命令行转换(int argc, char *argv[])
     convert::ImageConversionService service;
     命令行输出 输出;
     输出.显示进度 = platform::standardErrorIsTerminal();
+    输出.核心数 = QThread::idealThreadCount(); // the cores this process may run on
     输出.标准错误 = platform::takeStandardError();
+    // Before the threads that read and write; what the plugins print when
+    // asked about nothing goes where their other notes go.
+    convert::loadImageFormatPlugins();
     const int status = 命令行转换(app.arguments().mid(2), service, 输出);
     std::fflush(输出.标准错误);
     return status;

@@ -163,7 +163,10 @@ std::int32_t convertFile(const QString &sourcePath, const QString &destinationPa
 
 } // namespace
 
-ImageConversionService::ImageConversionService(qint64 memoryLimit) : memoryLimit_(memoryLimit) {}
+ImageConversionService::ImageConversionService(qint64 memoryLimit) : memoryLimit_(memoryLimit)
+{
+    useAllocationLimit(memoryLimit_);
+}
 
 std::int32_t ImageConversionService::toSgi(const QString &source, const QString &destination)
 {

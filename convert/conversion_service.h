@@ -55,7 +55,11 @@ public:
 // The real service. memoryLimit bounds the decoded source plus any working
 // copy an encoder needs: a source declaring more is refused with
 // sourceTooLarge before its pixels are allocated, and an encoder whose copy
-// would not fit answers outOfMemoryEncoding.
+// would not fit answers outOfMemoryEncoding. The limit is per call: the
+// command line converts several files at once, each on a thread of its
+// own calling the same service, and holds one picture per thread. The
+// service keeps no state between calls; Qt's allocation limit, which is
+// process-wide, is set here, before any thread uses it.
 class ImageConversionService final : public ConversionService {
 public:
     static constexpr qint64 defaultMemoryLimit = qint64(1536) << 20; // 150 MP at 4 bytes, plus a copy

@@ -7,6 +7,7 @@
 #include <libdeflate.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -62,13 +63,25 @@ Filter cheapestFilter(const std::uint8_t *row, const std::uint8_t *above, qsizet
         avg += magnitude(std::uint8_t(row[i] - (above[i] >> 1)));
         pae += magnitude(std::uint8_t(row[i] - above[i]));
     }
-    for (qsizetype i = bpp; i < n; ++i) {
-        const std::uint8_t x = row[i], a = row[i - bpp], b = above[i], c = above[i - bpp];
-        none += magnitude(x);
-        sub += magnitude(std::uint8_t(x - a));
-        up += magnitude(std::uint8_t(x - b));
-        avg += magnitude(std::uint8_t(x - ((a + b) >> 1)));
-        pae += magnitude(std::uint8_t(x - paeth(a, b, c)));
+    // In blocks whose sums fit 32 bits (at most 128 a byte): the compiler
+    // then widens the vector lanes to 32 bits instead of 64.
+    constexpr qsizetype block = qsizetype(1) << 24;
+    for (qsizetype from = bpp; from < n; from += block) {
+        const qsizetype to = std::min(n, from + block);
+        std::uint32_t none32 = 0, sub32 = 0, up32 = 0, avg32 = 0, pae32 = 0;
+        for (qsizetype i = from; i < to; ++i) {
+            const std::uint8_t x = row[i], a = row[i - bpp], b = above[i], c = above[i - bpp];
+            none32 += magnitude(x);
+            sub32 += magnitude(std::uint8_t(x - a));
+            up32 += magnitude(std::uint8_t(x - b));
+            avg32 += magnitude(std::uint8_t(x - ((a + b) >> 1)));
+            pae32 += magnitude(std::uint8_t(x - paeth(a, b, c)));
+        }
+        none += none32;
+        sub += sub32;
+        up += up32;
+        avg += avg32;
+        pae += pae32;
     }
     Filter chosen = None;
     unsigned long lowest = none;

@@ -8,6 +8,7 @@
 #include "convert/source_formats.h"
 #include "convert/tiff_reader.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -148,6 +149,29 @@ SourceImage readAs(QFile &file, const QByteArray &format, qint64 memoryLimit, bo
 
 } // namespace
 
+void useAllocationLimit(qint64 memoryLimit)
+{
+    const int limitMiB = int(std::clamp<qint64>((memoryLimit + (1 << 20) - 1) >> 20, 1, INT_MAX));
+    // Qt's readers read the limit without a lock, from whichever thread
+    // decodes: it is written only when it changes, which a run of the
+    // command, with one service and one limit, does once before its
+    // threads start.
+    if (QImageReader::allocationLimit() != limitMiB)
+        QImageReader::setAllocationLimit(limitMiB);
+}
+
+void loadImageFormatPlugins()
+{
+    // Under Wine, plugins first loaded by two threads at once were seen to
+    // leave the process hanging at its exit, after every file was written.
+    QBuffer nothing;
+    nothing.open(QIODevice::ReadOnly);
+    for (const QByteArray &format : QImageReader::supportedImageFormats()) {
+        QImageReader reader(&nothing, format);
+        reader.canRead();
+    }
+}
+
 SourceImage readSource(const QString &path, qint64 memoryLimit, bool takesLines)
 {
     const QFileInfo info(path);
@@ -157,10 +181,7 @@ SourceImage readSource(const QString &path, qint64 memoryLimit, bool takesLines)
     if (!file.open(QIODevice::ReadOnly))
         return {result::cannotOpenSource, {}, {}};
 
-    // Qt's decoders (and ours) refuse to allocate beyond this, whatever
-    // their headers claim; the limit is process-wide and in whole MiB.
-    const qint64 limitMiB = (memoryLimit + (1 << 20) - 1) >> 20;
-    QImageReader::setAllocationLimit(int(std::clamp<qint64>(limitMiB, 1, INT_MAX)));
+    useAllocationLimit(memoryLimit);
 
     // Candidates in order of trust; one that cannot read the file gives
     // way to the next, and the most trusted one's answer stands when none

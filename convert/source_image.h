@@ -27,4 +27,13 @@ struct SourceImage {
 // memoryLimit bytes is refused before its pixels are allocated.
 SourceImage readSource(const QString &path, qint64 memoryLimit, bool takesLines = false);
 
+// Qt's decoders (and ours) refuse to allocate beyond memoryLimit, whatever
+// their headers claim; the limit is process-wide and in whole MiB.
+void useAllocationLimit(qint64 memoryLimit);
+
+// Loads every image format plugin Qt finds, on the calling thread. Qt
+// loads a plugin when a format first needs it; for a run that then reads
+// and writes on several threads, call this first.
+void loadImageFormatPlugins();
+
 } // namespace qorv::convert

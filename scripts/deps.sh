@@ -44,8 +44,9 @@ test_x11=(
   at-spi2-core python3-pyatspi dbus
   # TIFF test sources written by tiffcp
   libtiff-tools
-  # libvips as a benchmark peer, pngcheck as a second opinion on our PNG files
-  libvips-tools pngcheck
+  # libvips as a benchmark peer, pngcheck as a second opinion on our PNG files;
+  # GNU parallel runs the peers over a folder on every core
+  libvips-tools pngcheck parallel
   # a two-monitor desktop (a real X server with the dummy video driver) and a
   # second clipboard client for the copy tests
   xserver-xorg-core xserver-xorg-video-dummy xclip

@@ -16,17 +16,32 @@
 # (SGI, PCX, PICT, BMP) through ImageMagick's library; its PGM and PBM rows
 # include its conversion to grey.
 #
-#   bench/convert/bench_convert.sh [qorvinel] [runs (5)] [work folder]
+# A folder: 20 such screenshots (one per wallpaper of mate-backgrounds) to
+# PNG and to JPG with one `qorvinel convert ... -d` (every core), against
+# ImageMagick's mogrify over the folder, vips copy one file after another
+# and GNU parallel running vips copy on every core; with an older qorvinel
+# given as BEFORE, that one too, in the same run. Goals: PNG at most 0.25 x
+# mogrify's time, JPG at most 0.4 x, and ahead of parallel + vips on both.
+# Every tool uses every core the script may run on: to measure on two
+# cores, run the whole script under `taskset -c A,B`.
+#
+#   bench/convert/bench_convert.sh [qorvinel] [runs (5)] [work folder] [all|files|folder]
+#   BEFORE=/old/build/qorvinel bench/convert/bench_convert.sh build/qorvinel 5 /tmp/w folder
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
 qorvinel=${1:-$root/build/qorvinel}
 runs=${2:-5}
 work=${3:-$(mktemp -d)}
+what=${4:-all}
 mkdir -p "$work"
 photo_source=/usr/share/backgrounds/mate/nature/TwoWings.jpg
 wallpaper=/usr/share/backgrounds/mate/abstract/Elephants_3840x2160.jpg
 
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else printf "n/a" }'; }
+median() { sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+
+if [ "$what" != folder ]; then
 photo="$work/photo.jpg"
 if [ ! -f "$photo" ]; then
   # 2560x1600 to 6144x3840: 23.6 megapixels.
@@ -69,7 +84,6 @@ measure() {
     "$(printf '%s\n' "${mems[@]}" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')"
 }
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else printf "n/a" }'; }
 size_of() { stat -c %s "$1" 2>/dev/null || echo 0; }
 cell() { printf '%5ss %5dMB %9d' "$1" $(($2 / 1024)) "$3"; }
 
@@ -113,3 +127,7 @@ echo
 for tag in PNG PNG-screenshot; do
   echo "$tag size ours/ImageMagick: $(ratio "$(size_of "$work/ours-$tag.png")" "$(size_of "$work/im-$tag.png")"), ours/libvips: $(ratio "$(size_of "$work/ours-$tag.png")" "$(size_of "$work/vips-$tag.png")")"
 done
+fi
+
+[ "$what" != files ] || exit 0
+source "$root/bench/convert/bench_folder.sh"

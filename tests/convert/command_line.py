@@ -73,16 +73,33 @@ class CommandLineTest(unittest.TestCase):
         self.assertSamePicture(self.path('copy.bmp'))
 
     def test_each_failed_file_has_its_line_and_the_good_ones_convert(self):
-        out = run('--to', 'ppm', self.broken, self.png, self.path('missing.jpg'), self.bmp, '-d', self.path('out'))
-        self.assertEqual(out.returncode, 1)
-        lines = out.stderr.splitlines()
-        self.assertEqual(len(lines), 2, out.stderr)
-        self.assertIn('broken.png', lines[0])
-        self.assertTrue(lines[0].endswith(NOT_SUPPORTED), lines[0])
-        self.assertIn('missing.jpg', lines[1])
-        self.assertTrue(lines[1].endswith(MISSING), lines[1])
-        self.assertEqual(sorted(os.listdir(self.path('out'))), ['a.ppm', 'b.ppm'])
-        self.assertSamePicture(self.path('out', 'a.ppm'))
+        # A folder of files, converted one at a time, on every core and on
+        # more threads than files: the failures in the order of the
+        # sources, every other file written.
+        pictures = []
+        for i in range(9):
+            img = Image.new('RGB', (31 + i, 19))
+            img.putdata([((x * 9 + i * 40) % 256, (y * 13) % 256, (x ^ y) % 256) for y in range(19) for x in range(31 + i)])
+            name = self.path(f'p{i}.' + ('png', 'bmp', 'tif')[i % 3])
+            img.save(name)
+            pictures.append((name, img))
+        sources = [p for p, _ in pictures[:4]] + [self.broken] + [p for p, _ in pictures[4:7]] + \
+                  [self.path('missing.jpg')] + [p for p, _ in pictures[7:]]
+        for jobs in ([], ['--jobs', '1'], ['--jobs=16']):
+            with self.subTest(jobs=jobs):
+                out_dir = self.path('out' + ''.join(jobs))
+                out = run('--to', 'ppm', *jobs, *sources, '-d', out_dir)
+                self.assertEqual(out.returncode, 1)
+                lines = out.stderr.splitlines()
+                self.assertEqual(len(lines), 2, out.stderr)
+                self.assertTrue(lines[0].startswith(self.broken + ' -> '), lines[0])
+                self.assertTrue(lines[0].endswith(NOT_SUPPORTED), lines[0])
+                self.assertTrue(lines[1].startswith(self.path('missing.jpg') + ' -> '), lines[1])
+                self.assertTrue(lines[1].endswith(MISSING), lines[1])
+                self.assertEqual(sorted(os.listdir(out_dir)), [f'p{i}.ppm' for i in range(9)])
+                for name, img in pictures:
+                    written = os.path.join(out_dir, os.path.splitext(os.path.basename(name))[0] + '.ppm')
+                    self.assertEqual(pixels(written), (img.size, list(img.getdata())), written)
 
     def test_a_failed_conversion_keeps_the_existing_destination(self):
         dest = self.path('keep.png')
@@ -137,6 +154,11 @@ class CommandLineTest(unittest.TestCase):
             ['--to', 'png', '--bits', 'many', self.png, '-o', 'x.png'],
             ['--to', 'png', '--colour', self.png, '-o', 'x.png'],
             ['--to', 'png', self.png, '-o'],
+            ['--to', 'png', '--jobs', '0', self.png, '-o', 'x.png'],
+            ['--to', 'png', '--jobs=-2', self.png, '-o', 'x.png'],
+            ['--to', 'png', '--jobs', 'two', self.png, '-o', 'x.png'],
+            ['--to', 'png', '--jobs', '1.5', self.png, self.bmp, '-d', 'out'],
+            ['--to', 'png', self.png, self.bmp, '-d', 'out', '--jobs'],
         ]
         for args in cases:
             with self.subTest(args=args):
@@ -148,29 +170,33 @@ class CommandLineTest(unittest.TestCase):
     def test_help(self):
         out = run('--help')
         self.assertEqual(out.returncode, 0)
-        for word in ('--to', '-o', '-d', '--bits', '--quality', 'sgi pic pcx pbm pgm bmp tif png ppm jpg'):
+        for word in ('--to', '-o', '-d', '--bits', '--quality', '--jobs', 'sgi pic pcx pbm pgm bmp tif png ppm jpg'):
             self.assertIn(word, out.stdout)
 
     def test_a_terminal_sees_progress_and_a_summary(self):
-        master, slave = pty.openpty()
-        proc = subprocess.Popen([QORVINEL, 'convert', '--to', 'bmp', self.png, self.broken, self.bmp,
-                                 '-d', self.path('out')], stdout=subprocess.DEVNULL, stderr=slave,
-                                env=headless_env())
-        os.close(slave)
-        shown = b''
-        while True:
-            try:
-                chunk = os.read(master, 4096)
-            except OSError:  # the program closed the terminal
-                break
-            if not chunk:
-                break
-            shown += chunk
-        os.close(master)
-        self.assertEqual(proc.wait(timeout=60), 1)
-        text = shown.decode()
-        for part in ('[1/3]', '[2/3]', '[3/3]', NOT_SUPPORTED, '已转换 2 个，失败 1 个'):
-            self.assertIn(part, text)
+        for jobs in ('1', '3'):
+            with self.subTest(jobs=jobs):
+                master, slave = pty.openpty()
+                proc = subprocess.Popen([QORVINEL, 'convert', '--to', 'bmp', '--jobs', jobs, self.png, self.broken,
+                                         self.bmp, '-d', self.path('out' + jobs)], stdout=subprocess.DEVNULL,
+                                        stderr=slave, env=headless_env())
+                os.close(slave)
+                shown = b''
+                while True:
+                    try:
+                        chunk = os.read(master, 4096)
+                    except OSError:  # the program closed the terminal
+                        break
+                    if not chunk:
+                        break
+                    shown += chunk
+                os.close(master)
+                self.assertEqual(proc.wait(timeout=60), 1)
+                text = shown.decode()
+                # Each file's progress, the failure after its own, the count last.
+                at = [text.find(part) for part in ('[1/3]', '[2/3]', NOT_SUPPORTED, '[3/3]', '已转换 2 个，失败 1 个')]
+                self.assertNotIn(-1, at, text)
+                self.assertEqual(at, sorted(at), text)
 
     def test_without_any_display(self):
         # Every run above is made this way; this states it: a graphical
