@@ -15,6 +15,7 @@ std::optional<QRect> frameGeometry(const QWidget *window) { return windowManager
 bool moveFrame(QWidget *window, QPoint topLeft) { return windowManager().moveFrame(window, topLeft); }
 bool setClientGeometry(QWidget *window, const QRect &area) { return windowManager().setClientGeometry(window, area); }
 std::vector<QRect> monitorsToSplitAcross() { return windowManager().monitorsToSplitAcross(); }
+void monitorsMayHaveChanged() { windowManager().monitorsMayHaveChanged(); }
 bool placesShownWindowsAnew() { return windowManager().placesShownWindowsAnew(); }
 void whenPlacedAnew(QWidget *window, std::function<bool()> act) { windowManager().whenPlacedAnew(window, std::move(act)); }
 bool skipTaskbar(QWidget *window) { return windowManager().skipTaskbar(window); }

@@ -1,11 +1,13 @@
 #include "widgets/window_pieces.h"
 
 #include "platform/native_geometry.h"
+#include "platform/window_effects.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QMoveEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
@@ -67,6 +69,20 @@ PieceWindow::PieceWindow(Window *whole, const MonitorPiece &piece, QPoint origin
     setDeviceGeometry(piece.device);
     setSkipTaskbar();
     setDeviceGeometry(piece.device);
+}
+
+void PieceWindow::forgetMonitor()
+{
+    monitor_ = nullptr;
+}
+
+void PieceWindow::moveEvent(QMoveEvent *event)
+{
+    Window::moveEvent(event);
+    // Moved by the system off its monitor: it does so to the windows on a
+    // monitor that went away, of which Qt may not have heard yet.
+    if (event->spontaneous() && monitor_ && isVisible() && deviceFrame().topLeft() != piece_.device.topLeft())
+        native::monitorsMayHaveChanged();
 }
 
 void PieceWindow::refresh(const QRegion &region)
@@ -182,10 +198,38 @@ WindowPieces::WindowPieces(Window *whole, const QRect &area, const std::vector<M
 {
     for (const MonitorPiece &piece : pieces)
         pieces_.emplace_back(new PieceWindow(whole, piece, area.topLeft(), screens[size_t(piece.monitor)]));
+    monitorGone_ = QObject::connect(qGuiApp, &QGuiApplication::screenRemoved, pieces_.front(),
+                                    [this](QScreen *gone) { forget(gone); });
+}
+
+void WindowPieces::forget(QScreen *gone)
+{
+    // The system moves a window off a monitor that goes away onto one still
+    // there: the piece would then lie over another one with the pixels of a
+    // monitor that is gone, and take the pointer and the keys there.
+    std::vector<PieceWindow *> off;
+    bool hadKeyboard = false;
+    for (const auto &p : pieces_) {
+        if (p && p->monitor() == gone) {
+            hadKeyboard = hadKeyboard || p->isActiveWindow();
+            p->forgetMonitor();
+            off.push_back(p);
+        }
+    }
+    // The pointer has left the monitor with it: the keyboard goes where the
+    // pointer is now, before the piece that had it goes (the window manager
+    // would hand it to a window of its own choosing, the frozen screen's).
+    if (hadKeyboard) {
+        if (PieceWindow *p = underPointer())
+            requestActivation(p);
+    }
+    for (PieceWindow *p : off)
+        p->hide();
 }
 
 WindowPieces::~WindowPieces()
 {
+    QObject::disconnect(monitorGone_);
     // Later: a piece may be handling the very event that ends its window.
     for (const auto &p : pieces_) {
         if (p) {
@@ -199,7 +243,7 @@ void WindowPieces::setVisible(bool visible)
 {
     for (const auto &p : pieces_)
         if (p)
-            p->setVisible(visible);
+            p->setVisible(visible && p->monitor());
 }
 
 void WindowPieces::refresh(const QRegion &region)
@@ -222,14 +266,18 @@ PieceWindow *WindowPieces::underPointer() const
 {
     const QPoint pointer = QCursor::pos();
     QScreen *screen = QGuiApplication::screenAt(pointer);
+    std::vector<PieceWindow *> shown;
     std::vector<MonitorPiece> all;
     for (const auto &p : pieces_) {
-        if (p && screen && p->monitor() == screen)
+        if (!p || !p->monitor())
+            continue;
+        if (p->monitor() == screen)
             return p;
-        all.push_back(p ? p->piece() : MonitorPiece{});
+        shown.push_back(p);
+        all.push_back(p->piece());
     }
     const int i = pieceAt(all, pointer);
-    return i < 0 ? nullptr : pieces_[size_t(i)].data();
+    return i < 0 ? nullptr : shown[size_t(i)];
 }
 
 void WindowPieces::stackAbove(const WindowPieces &below)

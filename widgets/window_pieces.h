@@ -12,12 +12,11 @@
 #include <QImage>
 #include <QPointer>
 #include <QRegion>
+#include <QScreen>
 #include <QWidget>
 
 #include <memory>
 #include <vector>
-
-class QScreen;
 
 namespace qorv::platform {
 
@@ -41,12 +40,16 @@ public:
     PieceWindow(Window *whole, const MonitorPiece &piece, QPoint origin, QScreen *screen);
 
     const MonitorPiece &piece() const { return piece_; }
+    // Null once its monitor is gone (unplugged while the window is up): the
+    // piece is hidden then and stays so.
     QScreen *monitor() const { return monitor_; }
+    void forgetMonitor();
     // Paints again what the whole window shows in `region` (its logical
     // coordinates), as far as it lies on this piece.
     void refresh(const QRegion &region);
 
 protected:
+    void moveEvent(QMoveEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -62,7 +65,7 @@ private:
     QPointer<Window> whole_;
     MonitorPiece piece_;
     QPoint origin_;
-    QScreen *monitor_;
+    QPointer<QScreen> monitor_;
     // The piece's part of the whole window as last painted, in device pixels.
     QImage view_;
     // Where the last press went: moves and the release follow it there, as
@@ -89,8 +92,11 @@ public:
     QRect area() const { return area_; }
 
 private:
+    void forget(QScreen *gone);
+
     QRect area_;
     std::vector<QPointer<PieceWindow>> pieces_;
+    QMetaObject::Connection monitorGone_;
 };
 
 } // namespace qorv::platform
