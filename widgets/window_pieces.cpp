@@ -3,6 +3,7 @@
 #include "platform/native_geometry.h"
 #include "platform/window_effects.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -202,6 +203,20 @@ WindowPieces::WindowPieces(Window *whole, const QRect &area, const std::vector<M
                                     [this](QScreen *gone) { forget(gone); });
 }
 
+namespace {
+
+QWidget *keptAbove(QWidget *piece)
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && w->windowHandle() && piece->windowHandle()
+            && w->windowHandle()->transientParent() == piece->windowHandle())
+            return w;
+    }
+    return piece;
+}
+
+} // namespace
+
 void WindowPieces::forget(QScreen *gone)
 {
     // The system moves a window off a monitor that goes away onto one still
@@ -217,11 +232,13 @@ void WindowPieces::forget(QScreen *gone)
         }
     }
     // The pointer has left the monitor with it: the keyboard goes where the
-    // pointer is now, before the piece that had it goes (the window manager
-    // would hand it to a window of its own choosing, the frozen screen's).
+    // pointer is now, before the piece that had it goes (the system would
+    // hand it to a window of its own choosing, and raise that one). To the
+    // window kept above the piece there, if there is one: the selection
+    // layer's piece above the frozen screen's.
     if (hadKeyboard) {
         if (PieceWindow *p = underPointer())
-            requestActivation(p);
+            requestActivation(keptAbove(p));
     }
     for (PieceWindow *p : off)
         p->hide();
