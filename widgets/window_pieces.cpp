@@ -72,17 +72,12 @@ PieceWindow::PieceWindow(Window *whole, const MonitorPiece &piece, QPoint origin
     setDeviceGeometry(piece.device);
 }
 
-void PieceWindow::forgetMonitor()
-{
-    monitor_ = nullptr;
-}
-
 void PieceWindow::moveEvent(QMoveEvent *event)
 {
     Window::moveEvent(event);
     // Moved by the system off its monitor: it does so to the windows on a
     // monitor that went away, of which Qt may not have heard yet.
-    if (event->spontaneous() && monitor_ && isVisible() && deviceFrame().topLeft() != piece_.device.topLeft())
+    if (event->spontaneous() && !gone_ && isVisible() && deviceFrame().topLeft() != piece_.device.topLeft())
         native::monitorsMayHaveChanged();
 }
 
@@ -200,7 +195,7 @@ WindowPieces::WindowPieces(Window *whole, const QRect &area, const std::vector<M
     for (const MonitorPiece &piece : pieces)
         pieces_.emplace_back(new PieceWindow(whole, piece, area.topLeft(), screens[size_t(piece.monitor)]));
     monitorGone_ = QObject::connect(qGuiApp, &QGuiApplication::screenRemoved, pieces_.front(),
-                                    [this](QScreen *gone) { forget(gone); });
+                                    [this] { forgetMonitorsGone(); });
 }
 
 namespace {
@@ -217,15 +212,20 @@ QWidget *keptAbove(QWidget *piece)
 
 } // namespace
 
-void WindowPieces::forget(QScreen *gone)
+void WindowPieces::forgetMonitorsGone()
 {
     // The system moves a window off a monitor that goes away onto one still
     // there: the piece would then lie over another one with the pixels of a
-    // monitor that is gone, and take the pointer and the keys there.
+    // monitor that is gone, and take the pointer and the keys there. Which
+    // monitors are left is the system's word: Qt may keep the screen object
+    // of the one that went for the one left.
+    const std::vector<QRect> left = native::monitorsNow();
     std::vector<PieceWindow *> off;
     bool hadKeyboard = false;
     for (const auto &p : pieces_) {
-        if (p && p->monitor() == gone) {
+        const bool there = std::any_of(left.begin(), left.end(),
+                                       [&](const QRect &m) { return p && m.contains(p->piece().device); });
+        if (p && !p->isGone() && !there && !left.empty()) {
             hadKeyboard = hadKeyboard || p->isActiveWindow();
             p->forgetMonitor();
             off.push_back(p);
@@ -260,7 +260,7 @@ void WindowPieces::setVisible(bool visible)
 {
     for (const auto &p : pieces_)
         if (p)
-            p->setVisible(visible && p->monitor());
+            p->setVisible(visible && !p->isGone());
 }
 
 void WindowPieces::refresh(const QRegion &region)
@@ -286,9 +286,9 @@ PieceWindow *WindowPieces::underPointer() const
     std::vector<PieceWindow *> shown;
     std::vector<MonitorPiece> all;
     for (const auto &p : pieces_) {
-        if (!p || !p->monitor())
+        if (!p || p->isGone())
             continue;
-        if (p->monitor() == screen)
+        if (screen && p->monitor() == screen)
             return p;
         shown.push_back(p);
         all.push_back(p->piece());

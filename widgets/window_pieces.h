@@ -40,10 +40,12 @@ public:
     PieceWindow(Window *whole, const MonitorPiece &piece, QPoint origin, QScreen *screen);
 
     const MonitorPiece &piece() const { return piece_; }
-    // Null once its monitor is gone (unplugged while the window is up): the
-    // piece is hidden then and stays so.
+    // Null once Qt has let go of the screen.
     QScreen *monitor() const { return monitor_; }
-    void forgetMonitor();
+    // Its monitor is gone (unplugged while the window is up): hidden from
+    // then on.
+    bool isGone() const { return gone_; }
+    void forgetMonitor() { gone_ = true; }
     // Paints again what the whole window shows in `region` (its logical
     // coordinates), as far as it lies on this piece.
     void refresh(const QRegion &region);
@@ -66,6 +68,7 @@ private:
     MonitorPiece piece_;
     QPoint origin_;
     QPointer<QScreen> monitor_;
+    bool gone_ = false;
     // The piece's part of the whole window as last painted, in device pixels.
     QImage view_;
     // Where the last press went: moves and the release follow it there, as
@@ -92,7 +95,7 @@ public:
     QRect area() const { return area_; }
 
 private:
-    void forget(QScreen *gone);
+    void forgetMonitorsGone();
 
     QRect area_;
     std::vector<QPointer<PieceWindow>> pieces_;

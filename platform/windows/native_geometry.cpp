@@ -99,6 +99,11 @@ std::vector<QRect> Win32WindowManager::monitorsToSplitAcross()
     return all;
 }
 
+std::vector<QRect> Win32WindowManager::monitorsNow()
+{
+    return windows::displayMonitors();
+}
+
 void Win32WindowManager::monitorsMayHaveChanged()
 {
     windows::bringQtScreensUpToDate();

@@ -13,6 +13,7 @@ public:
     bool setClientGeometry(QWidget *window, const QRect &area) override;
     std::vector<QRect> monitorsToSplitAcross() override;
     // Qt misses monitors that come and go (monitor_changes.h).
+    std::vector<QRect> monitorsNow() override;
     void monitorsMayHaveChanged() override;
     // Windows leaves a window shown again where it was.
     bool placesShownWindowsAnew() override { return false; }
