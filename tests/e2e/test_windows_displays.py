@@ -115,9 +115,9 @@ class WindowsMonitorsChangeTest(unittest.TestCase):
     def test_monitor_plugged_in_then_unplugged_during_a_capture(self):
         # The second output switched on while the program runs: Wine hears of
         # it from the X server, Qt is not told. Unplugged during a capture,
-        # the capture's windows on it go; what follows is checked on X11 only,
-        # since Wine then hands the keyboard and the top of the stack to
-        # windows of its own choosing some seconds later.
+        # the capture's windows on it go. What the monitor left shows then,
+        # and the capture's end, are checked on X11 only: under Wine the
+        # monitor left shows the picture of the one gone in most runs.
         arrangement = 'side-by-side'
         pointer, colour = PICK[arrangement]
         selection, edge, inside = ACROSS[arrangement]
