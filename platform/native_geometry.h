@@ -29,6 +29,13 @@ bool setClientGeometry(QWidget *window, const QRect &area);
 // window may span them all. A system that gives each monitor a scale of its
 // own gives a window the scale of one of them only.
 std::vector<QRect> monitorsToSplitAcross();
+// The monitors as the system has them now, in device pixels.
+std::vector<QRect> monitorsNow();
+// The window system moved one of our windows on its own, as it moves those
+// on a monitor that went away. Where Qt may not have heard of a monitor that
+// came or went, it reads them again here: the screens it adds or removes
+// (QGuiApplication::screenRemoved) are gone before this returns.
+void monitorsMayHaveChanged();
 
 // Whether the window system places a window that is shown again anew rather
 // than where it was hidden.

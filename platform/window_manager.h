@@ -23,6 +23,10 @@ public:
     virtual bool moveFrame(QWidget *window, QPoint topLeft) = 0;
     virtual bool setClientGeometry(QWidget *window, const QRect &area) = 0;
     virtual std::vector<QRect> monitorsToSplitAcross() = 0;
+    // Where Qt follows the monitors by itself (X11 through RandR): Qt's
+    // screens, and nothing to do.
+    virtual std::vector<QRect> monitorsNow();
+    virtual void monitorsMayHaveChanged() {}
     virtual bool placesShownWindowsAnew() = 0;
     virtual void whenPlacedAnew(QWidget *window, std::function<bool()> act) = 0;
     virtual bool skipTaskbar(QWidget *window) = 0;

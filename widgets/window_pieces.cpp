@@ -1,11 +1,14 @@
 #include "widgets/window_pieces.h"
 
 #include "platform/native_geometry.h"
+#include "platform/window_effects.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QMoveEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
@@ -67,6 +70,15 @@ PieceWindow::PieceWindow(Window *whole, const MonitorPiece &piece, QPoint origin
     setDeviceGeometry(piece.device);
     setSkipTaskbar();
     setDeviceGeometry(piece.device);
+}
+
+void PieceWindow::moveEvent(QMoveEvent *event)
+{
+    Window::moveEvent(event);
+    // Moved by the system off its monitor: it does so to the windows on a
+    // monitor that went away, of which Qt may not have heard yet.
+    if (event->spontaneous() && !gone_ && isVisible() && deviceFrame().topLeft() != piece_.device.topLeft())
+        native::monitorsMayHaveChanged();
 }
 
 void PieceWindow::refresh(const QRegion &region)
@@ -182,10 +194,59 @@ WindowPieces::WindowPieces(Window *whole, const QRect &area, const std::vector<M
 {
     for (const MonitorPiece &piece : pieces)
         pieces_.emplace_back(new PieceWindow(whole, piece, area.topLeft(), screens[size_t(piece.monitor)]));
+    monitorGone_ = QObject::connect(qGuiApp, &QGuiApplication::screenRemoved, pieces_.front(),
+                                    [this] { forgetMonitorsGone(); });
+}
+
+namespace {
+
+QWidget *keptAbove(QWidget *piece)
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && w->windowHandle() && piece->windowHandle()
+            && w->windowHandle()->transientParent() == piece->windowHandle())
+            return w;
+    }
+    return piece;
+}
+
+} // namespace
+
+void WindowPieces::forgetMonitorsGone()
+{
+    // The system moves a window off a monitor that goes away onto one still
+    // there: the piece would then lie over another one with the pixels of a
+    // monitor that is gone, and take the pointer and the keys there. Which
+    // monitors are left is the system's word: Qt may keep the screen object
+    // of the one that went for the one left.
+    const std::vector<QRect> left = native::monitorsNow();
+    std::vector<PieceWindow *> off;
+    bool hadKeyboard = false;
+    for (const auto &p : pieces_) {
+        const bool there = std::any_of(left.begin(), left.end(),
+                                       [&](const QRect &m) { return p && m.contains(p->piece().device); });
+        if (p && !p->isGone() && !there && !left.empty()) {
+            hadKeyboard = hadKeyboard || p->isActiveWindow();
+            p->forgetMonitor();
+            off.push_back(p);
+        }
+    }
+    // The pointer has left the monitor with it: the keyboard goes where the
+    // pointer is now, before the piece that had it goes (the system would
+    // hand it to a window of its own choosing, and raise that one). To the
+    // window kept above the piece there, if there is one: the selection
+    // layer's piece above the frozen screen's.
+    if (hadKeyboard) {
+        if (PieceWindow *p = underPointer())
+            requestActivation(keptAbove(p));
+    }
+    for (PieceWindow *p : off)
+        p->hide();
 }
 
 WindowPieces::~WindowPieces()
 {
+    QObject::disconnect(monitorGone_);
     // Later: a piece may be handling the very event that ends its window.
     for (const auto &p : pieces_) {
         if (p) {
@@ -199,7 +260,7 @@ void WindowPieces::setVisible(bool visible)
 {
     for (const auto &p : pieces_)
         if (p)
-            p->setVisible(visible);
+            p->setVisible(visible && !p->isGone());
 }
 
 void WindowPieces::refresh(const QRegion &region)
@@ -222,14 +283,18 @@ PieceWindow *WindowPieces::underPointer() const
 {
     const QPoint pointer = QCursor::pos();
     QScreen *screen = QGuiApplication::screenAt(pointer);
+    std::vector<PieceWindow *> shown;
     std::vector<MonitorPiece> all;
     for (const auto &p : pieces_) {
-        if (p && screen && p->monitor() == screen)
+        if (!p || p->isGone())
+            continue;
+        if (screen && p->monitor() == screen)
             return p;
-        all.push_back(p ? p->piece() : MonitorPiece{});
+        shown.push_back(p);
+        all.push_back(p->piece());
     }
     const int i = pieceAt(all, pointer);
-    return i < 0 ? nullptr : pieces_[size_t(i)].data();
+    return i < 0 ? nullptr : shown[size_t(i)];
 }
 
 void WindowPieces::stackAbove(const WindowPieces &below)

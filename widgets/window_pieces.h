@@ -12,12 +12,11 @@
 #include <QImage>
 #include <QPointer>
 #include <QRegion>
+#include <QScreen>
 #include <QWidget>
 
 #include <memory>
 #include <vector>
-
-class QScreen;
 
 namespace qorv::platform {
 
@@ -41,12 +40,18 @@ public:
     PieceWindow(Window *whole, const MonitorPiece &piece, QPoint origin, QScreen *screen);
 
     const MonitorPiece &piece() const { return piece_; }
+    // Null once Qt has let go of the screen.
     QScreen *monitor() const { return monitor_; }
+    // Its monitor is gone (unplugged while the window is up): hidden from
+    // then on.
+    bool isGone() const { return gone_; }
+    void forgetMonitor() { gone_ = true; }
     // Paints again what the whole window shows in `region` (its logical
     // coordinates), as far as it lies on this piece.
     void refresh(const QRegion &region);
 
 protected:
+    void moveEvent(QMoveEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -62,7 +67,8 @@ private:
     QPointer<Window> whole_;
     MonitorPiece piece_;
     QPoint origin_;
-    QScreen *monitor_;
+    QPointer<QScreen> monitor_;
+    bool gone_ = false;
     // The piece's part of the whole window as last painted, in device pixels.
     QImage view_;
     // Where the last press went: moves and the release follow it there, as
@@ -89,8 +95,11 @@ public:
     QRect area() const { return area_; }
 
 private:
+    void forgetMonitorsGone();
+
     QRect area_;
     std::vector<QPointer<PieceWindow>> pieces_;
+    QMetaObject::Connection monitorGone_;
 };
 
 } // namespace qorv::platform

@@ -4,6 +4,7 @@
 // and a corner placed through them may land a pixel off.
 #include "platform/windows/window_manager.h"
 
+#include "platform/windows/monitor_changes.h"
 #include "platform/windows/monitors.h"
 
 #include <QWidget>
@@ -96,6 +97,16 @@ std::vector<QRect> Win32WindowManager::monitorsToSplitAcross()
     if (all.size() < 2)
         all.clear();
     return all;
+}
+
+std::vector<QRect> Win32WindowManager::monitorsNow()
+{
+    return windows::displayMonitors();
+}
+
+void Win32WindowManager::monitorsMayHaveChanged()
+{
+    windows::bringQtScreensUpToDate();
 }
 
 } // namespace qorv::platform

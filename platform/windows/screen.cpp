@@ -6,6 +6,7 @@
 // coordinates. Only the region asked for is copied.
 #include "platform/windows/screen.h"
 
+#include "platform/windows/monitor_changes.h"
 #include "platform/windows/monitors.h"
 
 #include <QCursor>
@@ -38,6 +39,8 @@ struct Bitmap {
 class GdiScreen final : public ScreenSource
 {
 public:
+    GdiScreen() { windows::followDisplayChanges(); }
+
     QSize size() const override { return desktop().size(); }
 
     QRect desktop() const override
@@ -111,6 +114,11 @@ public:
         if (!SetCursorPos(to.x(), to.y()))
             QCursor::setPos(to);
     }
+
+    // Pick mode and a capture put windows on the monitors: on each as the
+    // system has it now, at its scale, also where no message told Qt of a
+    // monitor that came or went.
+    void hold() override { windows::bringQtScreensUpToDate(); }
 
 private:
     // Where monitors of different sizes leave parts of the virtual screen

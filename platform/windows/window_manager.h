@@ -12,6 +12,9 @@ public:
     bool moveFrame(QWidget *window, QPoint topLeft) override;
     bool setClientGeometry(QWidget *window, const QRect &area) override;
     std::vector<QRect> monitorsToSplitAcross() override;
+    // Qt misses monitors that come and go (monitor_changes.h).
+    std::vector<QRect> monitorsNow() override;
+    void monitorsMayHaveChanged() override;
     // Windows leaves a window shown again where it was.
     bool placesShownWindowsAnew() override { return false; }
     void whenPlacedAnew(QWidget *, std::function<bool()> act) override { act(); }

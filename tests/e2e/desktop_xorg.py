@@ -9,6 +9,7 @@ Same programs around it as the Xvfb desktop: openbox, a session bus with the
 accessibility bus on, optionally a compositor and a tray host.
 """
 import os
+import re
 import subprocess
 
 from harness import Desktop, wait_for
@@ -70,13 +71,16 @@ class MonitorsDesktop(Desktop):
     """`with MonitorsDesktop('side-by-side') as d:` -- d.monitors lists the
     monitors, d.width x d.height is the whole desktop."""
 
-    def __init__(self, arrangement, resources=None, outputs=False, **kwargs):
+    def __init__(self, arrangement, resources=None, outputs=False, plugged=None, **kwargs):
         # `resources`: X resources such as "Xft.dpi: 144", loaded before any
         # program starts. `outputs`: every monitor on an output of its own
         # instead of one output cut into monitors, for clients (Wine) that
-        # count outputs rather than RandR monitors.
+        # count outputs rather than RandR monitors. `plugged`: with outputs,
+        # how many of the arrangement's monitors are on at the start; plug()
+        # and unplug() switch the others while programs run.
         self.arrangement, self.resources, self.outputs = arrangement, resources, outputs
-        self.monitors = ARRANGEMENTS[arrangement]
+        self.arranged = ARRANGEMENTS[arrangement]
+        self.monitors = self.arranged[:plugged]
         width, height = bounds(self.monitors)
         super().__init__(width=width, height=height, **kwargs)
 
@@ -120,24 +124,58 @@ class MonitorsDesktop(Desktop):
 
     def _arrange_outputs(self):
         # Xorg's dummy driver offers DUMMY0...DUMMY15; the first monitor's
-        # output is the primary one.
+        # output is the primary one. Every output gets its mode now, the ones
+        # not plugged yet too.
         args, made = ['--fb', '%dx%d' % (self.width, self.height)], set()
-        for i, (x, y, w, h) in enumerate(self.monitors):
+        for i, (x, y, w, h) in enumerate(self.arranged):
             mode = 'qorv%dx%d' % (w, h)
             if mode not in made:
                 self._xrandr('--newmode', mode, *modeline(w, h))
                 made.add(mode)
             self._xrandr('--addmode', 'DUMMY%d' % i, mode)
+            if i >= len(self.monitors):
+                continue
             args += ['--output', 'DUMMY%d' % i, '--mode', mode, '--pos', '%dx%d' % (x, y)]
             if i == 0:
                 args.append('--primary')
         self._xrandr(*args)
+        self._wait_listed()
 
-        def listed():
-            lines = subprocess.run(['xrandr', '--listmonitors'], env=self.env, capture_output=True,
-                                   text=True).stdout.splitlines()
-            return len(lines) == len(self.monitors) + 1
-        wait_for(listed, 10, what='monitors')
+    def _listed(self):
+        """The monitors as xrandr reports them, (x, y, w, h) in its order."""
+        lines = subprocess.run(['xrandr', '--listmonitors'], env=self.env, capture_output=True,
+                               text=True).stdout.splitlines()[1:]
+        found = [re.search(r'(\d+)/\d+x(\d+)/\d+\+(-?\d+)\+(-?\d+)', line) for line in lines]
+        return [(int(m[3]), int(m[4]), int(m[1]), int(m[2])) for m in found if m]
+
+    def _wait_listed(self):
+        # Until xrandr reports the monitors and the root window has the
+        # frame buffer's new size.
+        want = sorted(map(tuple, self.monitors))
+        wait_for(lambda: sorted(self._listed()) == want, 10, what='monitors %s' % want)
+        if self.dpy is not None:
+            root = self.dpy.screen().root
+            wait_for(lambda: (root.get_geometry().width, root.get_geometry().height) == (self.width, self.height),
+                     10, what='root window %dx%d' % (self.width, self.height))
+
+    def plug(self, i):
+        """Turns the arrangement's monitor `i` on, as a monitor plugged in
+        while programs run: its output gets its mode and the frame buffer
+        grows to take it."""
+        x, y, w, h = self.arranged[i]
+        self.monitors = [m for j, m in enumerate(self.arranged) if m in self.monitors or j == i]
+        self.width, self.height = bounds(self.monitors)
+        self._xrandr('--fb', '%dx%d' % (self.width, self.height), '--output', 'DUMMY%d' % i,
+                     '--mode', 'qorv%dx%d' % (w, h), '--pos', '%dx%d' % (x, y))
+        self._wait_listed()
+
+    def unplug(self, i):
+        """Turns monitor `i` off, as a monitor unplugged: the frame buffer
+        shrinks to the monitors left."""
+        self.monitors = [m for m in self.monitors if m != self.arranged[i]]
+        self.width, self.height = bounds(self.monitors)
+        self._xrandr('--output', 'DUMMY%d' % i, '--off', '--fb', '%dx%d' % (self.width, self.height))
+        self._wait_listed()
 
     def monitor_at(self, x, y):
         for m in self.monitors:

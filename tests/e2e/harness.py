@@ -397,11 +397,12 @@ class Desktop:
         b, g, r = raw.data[0], raw.data[1], raw.data[2]
         return (r, g, b)
 
-    def colour_window(self, rects, background=(64, 64, 64)):
+    def colour_window(self, rects, background=(64, 64, 64), size=None):
         """A full-screen desktop-type window below every other one, painting
-        [(x, y, w, h, (r, g, b)), ...] at those screen positions."""
+        [(x, y, w, h, (r, g, b)), ...] at those screen positions. `size`: a
+        larger one, for a screen that is to grow."""
         request = json.dumps({'rects': rects, 'background': background,
-                           'size': [self.width, self.height]})
+                           'size': list(size or (self.width, self.height))})
         p = self._start([sys.executable, os.path.abspath(__file__), '--paint', request], 'painter')
         wait_for(lambda: self.pixel(*self._probe_point(rects, background)) == self._probe_colour(rects, background),
                  10, what='colour window')

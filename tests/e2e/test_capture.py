@@ -60,13 +60,14 @@ def bmp_header(path):
 class Capture:
     """One running program on one desktop, and the steps of a capture."""
 
-    def __init__(self, test, d, pattern=PATTERN, env=None, scale=1):
+    def __init__(self, test, d, pattern=PATTERN, env=None, scale=1, size=None):
         # `scale`: device pixels per logical one where the main window is, for
-        # the screen reader's logical positions.
+        # the screen reader's logical positions. `size`: the pattern's, where
+        # the screen is to grow.
         self.test, self.d, self.scale = test, d, scale
-        d.colour_window(pattern, background=BACKGROUND)
+        d.colour_window(pattern, background=BACKGROUND, size=size)
         self.app = d.start_qorvinel(env=env)
-        self.screen = expected_screen(d.width, d.height, pattern)
+        self.screen = expected_screen(*(size or (d.width, d.height)), pattern)
         tab = [a for a in self.app.accessibles() if a['role'] == 'page tab' and a['name'] == '截图'][0]
         self.click_middle(tab['extents'])
         self.app.wait_control_showing('按钮_截图')

@@ -119,6 +119,44 @@ class WindowsMonitorsTest(unittest.TestCase):
 
 
 
+class WindowsMonitorsChangeTest(unittest.TestCase):
+    def test_monitor_plugged_in_then_unplugged_during_a_capture(self):
+        # The second output switched on while the program runs: Wine hears of
+        # it from the X server, Qt is not told. Unplugged during a capture,
+        # the capture's windows on it go. What the monitor left shows then,
+        # and the capture's end, are checked on X11 only: under Wine the
+        # monitor left shows the picture of the one gone in most runs.
+        arrangement = 'side-by-side'
+        pointer, colour = PICK[arrangement]
+        selection, edge, inside = ACROSS[arrangement]
+        full = (3200, 1080)
+        pattern = edge_pattern(selection, edge)
+        screen = expected_screen(*full, pattern)
+        with WineMonitorsDesktop(arrangement, plugged=1) as d:
+            d.colour_window(pattern, background=BACKGROUND, size=full)
+            app = d.start_windows_program()
+            w = app.main_window
+            d.plug(1)
+            WindowsMonitorsTest.pick_and_place(self, d, w, arrangement, pointer, colour, screen)
+            WindowsMonitorsTest.capture_across_the_edge(self, d, app, arrangement, selection, edge, inside, screen)
+            # Unplugged during a capture, with the pointer on it.
+            open_tab(d, w, '截图')
+            click_page(d, w, 29 + 68, 42 + 68)  # 截图
+            corners = [(x + mw - 5, y + mh - 5) for x, y, mw, mh in d.monitors]
+            wait_for(lambda: all(d.pixel(*p) == dimmed(BACKGROUND) for p in corners), 10, what='every monitor dimmed')
+            d.move(2500, 500)
+            d.unplug(1)
+            # Its windows on the monitor that went are gone, not moved over
+            # the one left (Wine fits them to it): the frozen screen and the
+            # selection layer there, nothing more.
+            def only_on_what_is_left():
+                shown = [d.geometry(win) for win in d.windows_named('Qorvinel')]
+                return shown == [(0, 0, 1920, 1080)] * 2
+            wait_for(only_on_what_is_left, 15, what='capture windows on the monitor left only')
+            d.screenshot('windows-monitor-unplugged.png')
+            self.assertTrue(app.running())
+
+
 def crosshair(shot, guess, reach=12):
     """Where the magnifier's grey crosshair lines cross, near `guess`: the
     first column and row of grey running through the box around it."""
