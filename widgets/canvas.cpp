@@ -75,8 +75,30 @@ void Canvas::placeOverPixels()
     const int left = int(std::floor(pixels_.x() / s)), top = int(std::floor(pixels_.y() / s));
     const int right = int(std::ceil((pixels_.x() + pixels_.width()) / s));
     const int bottom = int(std::ceil((pixels_.y() + pixels_.height()) / s));
-    setGeometry(left, top, qMax(1, right - left), qMax(1, bottom - top));
-    update();
+    const QRect next(left, top, qMax(1, right - left), qMax(1, bottom - top));
+    const QRect before = geometry();
+    // The content hangs from the top-left corner: while that corner stays, a
+    // resize leaves every pixel that stays where it was, and only what it
+    // uncovers is painted (a rubber band's move then repaints two strips,
+    // not the whole selection). Unscaled only, where logical rectangles are
+    // the device pixels.
+    const bool anchored = s == 1.0 && !seeThroughEdges_ && isVisible() && before.topLeft() == next.topLeft();
+    setAttribute(Qt::WA_StaticContents, anchored);
+    setGeometry(next);
+    if (!anchored) {
+        update();
+        return;
+    }
+    if (border_ && before.size() != next.size()) {
+        // The border lies over the edge pixels: where the right and bottom
+        // edges were, and where they are now.
+        const QRect inside(QPoint(0, 0), next.size());
+        for (const QRect &edge : {QRect(before.width() - 1, 0, 1, before.height()),
+                                  QRect(0, before.height() - 1, before.width(), 1),
+                                  QRect(next.width() - 1, 0, 1, next.height()),
+                                  QRect(0, next.height() - 1, next.width(), 1)})
+            update(edge & inside);
+    }
 }
 
 bool Canvas::event(QEvent *event)
@@ -107,7 +129,9 @@ void Canvas::ensureSize() const
 void Canvas::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    update();
+    // Anchored (see placeOverPixels()), Qt repaints what the resize uncovered.
+    if (!testAttribute(Qt::WA_StaticContents))
+        update();
 }
 
 void Canvas::drawPicture(const QImage &picture, int x, int y)
@@ -175,9 +199,24 @@ void Canvas::copyTo(Canvas &target, const QRect &region, QPoint to) const
         return;
     ensureSize();
     if (to.isNull() && region.size() == target.pixelSize() && content_.rect().contains(region)) {
-        // Replaces the whole target: one copy, nothing of the old kept.
-        target.content_ = content_.copy(region);
-        target.update();
+        // Replaces the whole target: the target shares the source's pixels
+        // instead of copying them, and the first drawing on either side
+        // copies them then (a read-only picture over the source's memory,
+        // which it keeps alive).
+        const uchar *at = content_.constBits() + region.y() * content_.bytesPerLine()
+                        + qsizetype(region.x()) * (content_.depth() / 8);
+        // Each target pixel shows the same source pixel as before when the
+        // target was showing a share of the same memory, offset from its
+        // position as before: then only what its new geometry uncovered
+        // needs painting, which Qt asks for itself.
+        const QPoint offset = region.topLeft() - target.pixelGeometry().topLeft();
+        const bool same = target.shared_.source == content_.constBits() && target.shared_.offset == offset
+                       && target.content_.constBits() == target.shared_.first;
+        target.content_ = QImage(at, region.width(), region.height(), content_.bytesPerLine(), content_.format(),
+                                 [](void *keep) { delete static_cast<QImage *>(keep); }, new QImage(content_));
+        target.shared_ = {content_.constBits(), target.content_.constBits(), offset};
+        if (!same)
+            target.update();
         return;
     }
     target.ensureSize();
@@ -211,7 +250,10 @@ QByteArray Canvas::toBmp(int width, int height) const
 
 void Canvas::clearPicture()
 {
-    content_.fill(转QColor(background_));
+    // Dropped rather than filled: content shared with another canvas would
+    // be copied first only to be painted over.
+    content_ = QImage();
+    ensureSize();
     update();
 }
 

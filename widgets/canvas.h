@@ -99,6 +99,14 @@ private:
     void placeOverPixels();
 
     mutable QImage content_;
+    // Where a copyTo() left the content sharing the source's pixels: the
+    // source's memory, the content's first pixel then, and the source pixel
+    // at the canvas's corner less the corner.
+    struct Shared {
+        const uchar *source = nullptr;
+        const uchar *first = nullptr;
+        QPoint offset;
+    } shared_;
     QRect pixels_;
     bool pixelExact_ = false;
     bool seeThroughEdges_ = false;
