@@ -141,14 +141,14 @@ void Canvas::drawPicture(const QImage &picture, int x, int y)
     if (x == 0 && y == 0 && picture.size() == pixelSize() && picture.format() == QImage::Format_RGB32) {
         // Covers the whole surface: share the picture instead of copying it.
         content_ = picture;
-        update();
+        drawn();
         return;
     }
     ensureSize();
     QPainter p(&content_);
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.drawImage(x, y, picture);
-    update();
+    drawn();
 }
 
 void Canvas::drawPicture(const QImage &picture, int x, int y, int width, int height)
@@ -160,7 +160,7 @@ void Canvas::drawPicture(const QImage &picture, int x, int y, int width, int hei
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     p.drawImage(QRect(x, y, width, height), picture);
-    update();
+    drawn();
 }
 
 颜色值 Canvas::pixel(int x, int y) const
@@ -190,7 +190,34 @@ void Canvas::drawLine(int x1, int y1, int x2, int y2)
     pen.setCosmetic(true);
     p.setPen(pen);
     p.drawLine(x1, y1, x2, y2);
-    update();
+    drawn();
+}
+
+bool Canvas::comparesDrawings() const
+{
+    return qsizetype(content_.width()) * content_.height() <= comparedPixels;
+}
+
+void Canvas::drawn()
+{
+    if (!comparesDrawings()) {
+        update();
+        return;
+    }
+    // Once the handler drawing now is done, the content is held to what the
+    // screen shows: the same pixels drawn again (the magnifier under a
+    // pointer at rest, twenty times a second) ask for no repaint.
+    if (checkPending_)
+        return;
+    checkPending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            checkPending_ = false;
+            if (painted_.isNull() || content_ != painted_)
+                update();
+        },
+        Qt::QueuedConnection);
 }
 
 void Canvas::copyTo(Canvas &target, const QRect &region, QPoint to) const
@@ -260,6 +287,12 @@ void Canvas::clearPicture()
 void Canvas::paintEvent(QPaintEvent *event)
 {
     ensureSize();
+    // What the screen shows from now on, where all of the canvas is painted;
+    // shared until the next drawing (a small canvas only).
+    if (comparesDrawings() && (QRegion(rect()) - event->region()).isEmpty())
+        painted_ = content_;
+    else
+        painted_ = QImage();
     QPainter p(this);
     if (pixelExact_) {
         // Device pixels drawn from device pixels: nothing is scaled. The

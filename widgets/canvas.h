@@ -97,6 +97,11 @@ private:
     QSize pixelSize() const;
     qreal pixelScale() const;
     void placeOverPixels();
+    // After a drawing: a repaint, unless a small canvas shows the same
+    // pixels already.
+    void drawn();
+    bool comparesDrawings() const;
+    static constexpr qsizetype comparedPixels = 256 * 256;
 
     mutable QImage content_;
     // Where a copyTo() left the content sharing the source's pixels: the
@@ -113,6 +118,10 @@ private:
     颜色值 background_;
     QPen pen_;
     bool border_ = false;
+    // A small canvas's content as last painted whole, and whether a drawing
+    // waits to be held to it.
+    QImage painted_;
+    bool checkPending_ = false;
 };
 
 } // namespace qorv::platform
