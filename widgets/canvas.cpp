@@ -195,7 +195,7 @@ void Canvas::drawLine(int x1, int y1, int x2, int y2)
 
 bool Canvas::comparesDrawings() const
 {
-    return qsizetype(content_.width()) * content_.height() <= comparedPixels;
+    return repaintsOnlyChanges_ && qsizetype(content_.width()) * content_.height() <= comparedPixels;
 }
 
 void Canvas::drawn()
@@ -205,8 +205,7 @@ void Canvas::drawn()
         return;
     }
     // Once the handler drawing now is done, the content is held to what the
-    // screen shows: the same pixels drawn again (the magnifier under a
-    // pointer at rest, twenty times a second) ask for no repaint.
+    // screen shows: the same pixels drawn again ask for no repaint.
     if (checkPending_)
         return;
     checkPending_ = true;
