@@ -90,6 +90,8 @@ void 建立取色页(主界面 &ui, QWidget *p)
     c.窗口_主界面 = ui.窗口_主界面;
     c.画板_大图 = place<platform::Canvas>(p, "画板_大图", 21, 9, 152, 104);
     c.画板_大图->setThinBorder(true);
+    // Under a pointer at rest each tick draws what the canvas shows already.
+    c.画板_大图->setRepaintsOnlyChanges(true);
     c.反馈 = place<platform::FeedbackLabel>(p, "反馈", 152, 6, 24, 24);
     c.反馈->setText(QString::fromUtf8("反馈"));
     c.反馈->setVisible(false);

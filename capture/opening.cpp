@@ -7,9 +7,11 @@
 #include "platform/screen.h"
 #include "shared/values.h"
 #include "widgets/canvas.h"
+#include "widgets/first_paint.h"
 #include "widgets/tray.h"
 #include "widgets/window.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTimer>
 #include <QWindow>
@@ -52,17 +54,25 @@ void 按钮_截图点击(截图环境 &e)
 
 void 窗口_全屏创建(截图环境 &e)
 {
-    // The windows as the frozen picture will show them, read while the
-    // screen settles rather than after: they cost the first paint nothing.
-    记下窗口(e);
     // The main window has just been hidden (the magnifier keeps ticking
-    // meanwhile if it was on).
-    platform::waitForScreenToSettle(100);
+    // meanwhile if it was on). What needs no picture of the screen is done
+    // while the screen settles: the other windows read as the frozen picture
+    // will show them, the selection window built and styled, the memory for
+    // the picture and for its first paint made.
+    QElapsedTimer settling;
+    settling.start();
+    记下窗口(e);
+    e.屏幕.expectGrabAll();
+    截屏窗口控件 selection = e.建立截屏窗口();
+    selection.窗口_截屏->ensurePolished();
+    platform::preparePaintMemory(*selection.窗口_截屏, e.屏幕.desktop().size());
+    platform::waitForScreenToSettle(int(qMax<qint64>(0, 100 - settling.elapsed())));
     QImage picture = e.屏幕.grabAll();
     platform::Window *w = e.全屏.窗口_全屏;
     if (e.屏幕已失去) {
         // Nothing to freeze: leave before any window covers the screen. The
         // usual teardown shows the main window again.
+        selection.窗口_截屏->destroyWindow();
         w->destroyWindow();
         return;
     }
@@ -76,7 +86,7 @@ void 窗口_全屏创建(截图环境 &e)
     c->drawPicture(picture, 0, 0);
     picture = QImage();
 
-    e.截屏 = e.建立截屏窗口();
+    e.截屏 = selection;
     // Blocks the frozen-screen window only: the main window and its tray icon
     // keep working during the capture.
     e.截屏.窗口_截屏->loadModal(Qt::WindowModal);
@@ -95,6 +105,9 @@ void 窗口_截屏创建(截图环境 &e)
     frozen->winId();
     overlay->winId();
     overlay->windowHandle()->setTransientParent(frozen->windowHandle());
+    // The selection window covers the frozen one from its first moment and
+    // shows the frozen picture itself, dimmed: its paint comes first.
+    platform::paintAfter(*frozen, *overlay);
     frozen->show();
     // The selection window takes the drag and the keys from the first moment:
     // a window manager that refused it the focus would leave it beneath the

@@ -30,6 +30,10 @@ public:
     // The whole screen as it is now. A source that receives the screen as a
     // stream waits here for a picture painted after this call.
     virtual QImage grabAll() const { return grab(desktop()); }
+    // A whole-screen grab follows soon: a source may get ready for it
+    // meanwhile (memory for the picture). What the grab hands back is the
+    // same either way.
+    virtual void expectGrabAll() {}
     // Pointer position in screen coordinates.
     virtual QPoint pointer() const = 0;
     // Puts the pointer at `to`, in the same coordinates, for keys that move

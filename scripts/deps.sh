@@ -13,7 +13,7 @@ purpose=${1:-test}
 # Building the program: compiler, CMake, Qt and the libraries it links.
 build=(
   cmake g++ ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
-  libxcb1-dev libx11-xcb-dev libjpeg62-turbo-dev zlib1g-dev libtiff-dev libdeflate-dev
+  libxcb1-dev libxcb-shm0-dev libx11-xcb-dev libjpeg62-turbo-dev zlib1g-dev libtiff-dev libdeflate-dev
   # the screen of a Wayland desktop: the desktop portal's video streams
   libpipewire-0.3-dev
   # reading text out of a selection

@@ -75,8 +75,30 @@ void Canvas::placeOverPixels()
     const int left = int(std::floor(pixels_.x() / s)), top = int(std::floor(pixels_.y() / s));
     const int right = int(std::ceil((pixels_.x() + pixels_.width()) / s));
     const int bottom = int(std::ceil((pixels_.y() + pixels_.height()) / s));
-    setGeometry(left, top, qMax(1, right - left), qMax(1, bottom - top));
-    update();
+    const QRect next(left, top, qMax(1, right - left), qMax(1, bottom - top));
+    const QRect before = geometry();
+    // The content hangs from the top-left corner: while that corner stays, a
+    // resize leaves every pixel that stays where it was, and only what it
+    // uncovers is painted (a rubber band's move then repaints two strips,
+    // not the whole selection). Unscaled only, where logical rectangles are
+    // the device pixels.
+    const bool anchored = s == 1.0 && !seeThroughEdges_ && isVisible() && before.topLeft() == next.topLeft();
+    setAttribute(Qt::WA_StaticContents, anchored);
+    setGeometry(next);
+    if (!anchored) {
+        update();
+        return;
+    }
+    if (border_ && before.size() != next.size()) {
+        // The border lies over the edge pixels: where the right and bottom
+        // edges were, and where they are now.
+        const QRect inside(QPoint(0, 0), next.size());
+        for (const QRect &edge : {QRect(before.width() - 1, 0, 1, before.height()),
+                                  QRect(0, before.height() - 1, before.width(), 1),
+                                  QRect(next.width() - 1, 0, 1, next.height()),
+                                  QRect(0, next.height() - 1, next.width(), 1)})
+            update(edge & inside);
+    }
 }
 
 bool Canvas::event(QEvent *event)
@@ -107,7 +129,9 @@ void Canvas::ensureSize() const
 void Canvas::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    update();
+    // Anchored (see placeOverPixels()), Qt repaints what the resize uncovered.
+    if (!testAttribute(Qt::WA_StaticContents))
+        update();
 }
 
 void Canvas::drawPicture(const QImage &picture, int x, int y)
@@ -117,14 +141,14 @@ void Canvas::drawPicture(const QImage &picture, int x, int y)
     if (x == 0 && y == 0 && picture.size() == pixelSize() && picture.format() == QImage::Format_RGB32) {
         // Covers the whole surface: share the picture instead of copying it.
         content_ = picture;
-        update();
+        drawn();
         return;
     }
     ensureSize();
     QPainter p(&content_);
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.drawImage(x, y, picture);
-    update();
+    drawn();
 }
 
 void Canvas::drawPicture(const QImage &picture, int x, int y, int width, int height)
@@ -136,7 +160,7 @@ void Canvas::drawPicture(const QImage &picture, int x, int y, int width, int hei
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     p.drawImage(QRect(x, y, width, height), picture);
-    update();
+    drawn();
 }
 
 颜色值 Canvas::pixel(int x, int y) const
@@ -166,7 +190,33 @@ void Canvas::drawLine(int x1, int y1, int x2, int y2)
     pen.setCosmetic(true);
     p.setPen(pen);
     p.drawLine(x1, y1, x2, y2);
-    update();
+    drawn();
+}
+
+bool Canvas::comparesDrawings() const
+{
+    return repaintsOnlyChanges_ && qsizetype(content_.width()) * content_.height() <= comparedPixels;
+}
+
+void Canvas::drawn()
+{
+    if (!comparesDrawings()) {
+        update();
+        return;
+    }
+    // Once the handler drawing now is done, the content is held to what the
+    // screen shows: the same pixels drawn again ask for no repaint.
+    if (checkPending_)
+        return;
+    checkPending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            checkPending_ = false;
+            if (painted_.isNull() || content_ != painted_)
+                update();
+        },
+        Qt::QueuedConnection);
 }
 
 void Canvas::copyTo(Canvas &target, const QRect &region, QPoint to) const
@@ -175,9 +225,24 @@ void Canvas::copyTo(Canvas &target, const QRect &region, QPoint to) const
         return;
     ensureSize();
     if (to.isNull() && region.size() == target.pixelSize() && content_.rect().contains(region)) {
-        // Replaces the whole target: one copy, nothing of the old kept.
-        target.content_ = content_.copy(region);
-        target.update();
+        // Replaces the whole target: the target shares the source's pixels
+        // instead of copying them, and the first drawing on either side
+        // copies them then (a read-only picture over the source's memory,
+        // which it keeps alive).
+        const uchar *at = content_.constBits() + region.y() * content_.bytesPerLine()
+                        + qsizetype(region.x()) * (content_.depth() / 8);
+        // Each target pixel shows the same source pixel as before when the
+        // target was showing a share of the same memory, offset from its
+        // position as before: then only what its new geometry uncovered
+        // needs painting, which Qt asks for itself.
+        const QPoint offset = region.topLeft() - target.pixelGeometry().topLeft();
+        const bool same = target.shared_.source == content_.constBits() && target.shared_.offset == offset
+                       && target.content_.constBits() == target.shared_.first;
+        target.content_ = QImage(at, region.width(), region.height(), content_.bytesPerLine(), content_.format(),
+                                 [](void *keep) { delete static_cast<QImage *>(keep); }, new QImage(content_));
+        target.shared_ = {content_.constBits(), target.content_.constBits(), offset};
+        if (!same)
+            target.update();
         return;
     }
     target.ensureSize();
@@ -211,13 +276,22 @@ QByteArray Canvas::toBmp(int width, int height) const
 
 void Canvas::clearPicture()
 {
-    content_.fill(转QColor(background_));
+    // Dropped rather than filled: content shared with another canvas would
+    // be copied first only to be painted over.
+    content_ = QImage();
+    ensureSize();
     update();
 }
 
 void Canvas::paintEvent(QPaintEvent *event)
 {
     ensureSize();
+    // What the screen shows from now on, where all of the canvas is painted;
+    // shared until the next drawing (a small canvas only).
+    if (comparesDrawings() && (QRegion(rect()) - event->region()).isEmpty())
+        painted_ = content_;
+    else
+        painted_ = QImage();
     QPainter p(this);
     if (pixelExact_) {
         // Device pixels drawn from device pixels: nothing is scaled. The

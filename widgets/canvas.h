@@ -46,6 +46,12 @@ public:
     // bytes of a 24-bit BMP file. Empty when the rectangle is empty.
     QByteArray toBmp(int width, int height) const;
 
+    // For a small canvas drawn over and over with mostly the same pixels (the
+    // magnifier, twenty times a second): a drawing asks for a repaint only
+    // when, once the handler drawing it is done, the content differs from
+    // what was last painted of it whole.
+    void setRepaintsOnlyChanges(bool on) { repaintsOnlyChanges_ = on; }
+
     // Drops the content: the surface shows only its background colour again.
     void clearPicture();
 
@@ -97,14 +103,32 @@ private:
     QSize pixelSize() const;
     qreal pixelScale() const;
     void placeOverPixels();
+    // After a drawing: a repaint, unless the canvas compares its drawings
+    // and shows the same pixels already.
+    void drawn();
+    bool comparesDrawings() const;
+    static constexpr qsizetype comparedPixels = 256 * 256;
 
     mutable QImage content_;
+    // Where a copyTo() left the content sharing the source's pixels: the
+    // source's memory, the content's first pixel then, and the source pixel
+    // at the canvas's corner less the corner.
+    struct Shared {
+        const uchar *source = nullptr;
+        const uchar *first = nullptr;
+        QPoint offset;
+    } shared_;
     QRect pixels_;
     bool pixelExact_ = false;
     bool seeThroughEdges_ = false;
     颜色值 background_;
     QPen pen_;
     bool border_ = false;
+    // setRepaintsOnlyChanges(): the content as last painted whole, and
+    // whether a drawing waits to be held to it.
+    bool repaintsOnlyChanges_ = false;
+    QImage painted_;
+    bool checkPending_ = false;
 };
 
 } // namespace qorv::platform

@@ -6,7 +6,6 @@
 
 #include "platform/native_geometry.h"
 #include "platform/window_effects.h"
-#include "widgets/dimmed_picture.h"
 #include "widgets/window_come_back.h"
 #include "widgets/window_pieces.h"
 

@@ -14,7 +14,6 @@
 
 namespace qorv::platform {
 
-class DimmedPicture;
 class WindowPieces;
 class ComeBack;
 class KeyWatch;
@@ -95,7 +94,7 @@ public:
     // the window then paints this picture under its background colour at its
     // opacity, as a compositor would have blended them.
     void setBackdrop(const QImage &picture);
-    bool emulatesOpacity() const { return dimmedBackdrop_ != nullptr; }
+    bool emulatesOpacity() const { return dimsBackdrop_; }
     // The window paints its blend over the backdrop itself even where a
     // compositor could blend it: a compositor fades the children with the
     // window, and children that show pictures of their own (a magnifier)
@@ -176,7 +175,7 @@ private:
     void watchChild(QObject *child);
 
     QImage backdrop_;
-    std::unique_ptr<DimmedPicture> dimmedBackdrop_;
+    bool dimsBackdrop_ = false;
     QSize fixedOuter_;
     QSize appliedExtra_{-1, -1};
     int opacity_ = 255;

@@ -4,10 +4,11 @@
 #include "widgets/window.h"
 
 #include "platform/window_effects.h"
-#include "widgets/dimmed_picture.h"
 
 #include <QPaintEvent>
 #include <QPainter>
+
+#include <cmath>
 
 namespace qorv::platform {
 
@@ -23,29 +24,23 @@ void Window::setOpacity255(int alpha)
 
 void Window::setBackdrop(const QImage &picture)
 {
-    backdrop_ = picture;
+    // Opaque pixels: drawn as they are, the veil blended over them.
+    backdrop_ = picture.convertToFormat(QImage::Format_RGB32);
     updateDimmedBackdrop();
     update();
 }
 
 void Window::updateDimmedBackdrop()
 {
-    dimmedBackdrop_.reset();
-    if (backdrop_.isNull() || opacity_ == 255 || (compositorActive() && !blendsItself_)) {
-        setAttribute(Qt::WA_OpaquePaintEvent, false);
-        return;
-    }
-    // Blended once, off this thread, so that the window can be mapped
-    // meanwhile and a repaint is a plain copy however often the window's
-    // children move over it.
-    dimmedBackdrop_ = std::make_unique<DimmedPicture>(backdrop_, palette().color(QPalette::Window), opacity_);
-    // The window paints every pixel itself; no background fill beforehand.
-    setAttribute(Qt::WA_OpaquePaintEvent, true);
+    dimsBackdrop_ = !backdrop_.isNull() && opacity_ != 255 && !(compositorActive() && !blendsItself_);
+    // The window then paints every pixel itself; no background fill
+    // beforehand.
+    setAttribute(Qt::WA_OpaquePaintEvent, dimsBackdrop_);
 }
 
 void Window::paintEvent(QPaintEvent *event)
 {
-    if (!dimmedBackdrop_) {
+    if (!dimsBackdrop_) {
         QWidget::paintEvent(event);
         return;
     }
@@ -56,23 +51,43 @@ void Window::paintEvent(QPaintEvent *event)
 void Window::paintDimmed(QPainter &p, const QRegion &region, QPoint offset)
 {
     // The picture holds device pixels: each logical rectangle is drawn from
-    // the device rectangle under it, so that no pixel is scaled.
-    const QImage &dimmed = dimmedBackdrop_->image();
+    // the device rectangle under it, so that no pixel is scaled. The veil is
+    // blended as the painter blends a translucent fill, which is how a
+    // compositor blends the window, only where it is painted: nothing is
+    // blended ahead for pixels that may never be shown.
     const qreal scale = pixelScale();
-    const QRectF picture(QPointF(-offset), QSizeF(dimmed.size()) / scale);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
+    const QRectF picture(QPointF(-offset), QSizeF(backdrop_.size()) / scale);
+    QColor veil = palette().color(QPalette::Window);
+    veil.setAlpha(opacity_);
+    // At a whole scale a logical rectangle covers whole device pixels, and
+    // the fill covers exactly those the picture was drawn on.
+    const bool whole = scale == std::floor(scale);
     for (const QRect &r : region) {
+        p.setCompositionMode(QPainter::CompositionMode_Source);
         const QRectF under = QRectF(r) & picture;
         if (under != QRectF(r))
             p.fillRect(r, palette().window());
-        if (!under.isEmpty())
-            p.drawImage(under, dimmed, QRectF((under.topLeft() + QPointF(offset)) * scale, under.size() * scale));
+        if (under.isEmpty())
+            continue;
+        const QRectF source((under.topLeft() + QPointF(offset)) * scale, under.size() * scale);
+        if (whole) {
+            p.drawImage(under, backdrop_, source);
+            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            p.fillRect(under, veil);
+            continue;
+        }
+        QImage dimmed = backdrop_.copy(source.toAlignedRect());
+        {
+            QPainter d(&dimmed);
+            d.fillRect(dimmed.rect(), veil);
+        }
+        p.drawImage(under, dimmed, QRectF(source.topLeft() - source.toAlignedRect().topLeft(), source.size()));
     }
 }
 
 void Window::paintBehind(QPainter &p, const QWidget *child, const QRegion &region)
 {
-    if (!dimmedBackdrop_) {
+    if (!dimsBackdrop_) {
         for (const QRect &r : region)
             p.fillRect(r, palette().window());
         return;

@@ -1,6 +1,7 @@
 // Times a capture on the running X display, through the program's own layout,
 // binding and handlers: from the click on 按钮_截图 to the dimmed overlay
-// being mapped by the server (and to its first paint); the handling of one pointer move of a drag
+// being mapped by the server, to its first paint beginning and to that paint
+// drawn on the screen by the server; the handling of one pointer move of a drag
 // over the whole screen; one frame of the magnifier that follows the pointer
 // before the press (the move handled and the overlay repainted); and
 // resident memory after 1 and after 50 captures.
@@ -24,6 +25,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -39,6 +41,7 @@
 #include <thread>
 #include <sys/socket.h>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -190,6 +193,9 @@ Markup markup(platform::Window *o, BenchScreen &screen, int moves)
 struct Capture {
     double mappedMs = -1;
     double paintedMs = -1;
+    // The first paint done and in the X server's hands: the pixels a person
+    // sees.
+    double shownMs = -1;
     std::vector<double> moveMs;
     std::vector<double> magnifierMs;
     Markup marks;
@@ -234,6 +240,14 @@ Capture capture(主界面 &ui, MapWatch &watch, BenchScreen &screen, int moves, 
         if (!painted) {
             painted = true;
             out.paintedMs = double(watch.clock.nsecsElapsed() - clickAt) / 1e6;
+            // Once the paint that begins now has been flushed: a round trip
+            // on the program's own connection returns after the server has
+            // drawn what was sent before it.
+            QTimer::singleShot(0, [&] {
+                xcb_connection_t *c = qApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+                std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+                out.shownMs = double(watch.clock.nsecsElapsed() - clickAt) / 1e6;
+            });
         }
     };
     QTimer poll;
@@ -245,7 +259,7 @@ Capture capture(主界面 &ui, MapWatch &watch, BenchScreen &screen, int moves, 
             o->installEventFilter(&paintWatch);
         }
         const bool late = watch.clock.nsecsElapsed() - clickAt > 10'000'000'000;
-        if (!late && (!o || !painted || watch.mappedAt(overlayId) < 0))
+        if (!late && (!o || out.shownMs < 0 || watch.mappedAt(overlayId) < 0))
             return;
         if (!o)
             return;
@@ -322,16 +336,17 @@ int main(int argc, char **argv)
     settle(500);
 
     const QSize size = benchScreen.size();
-    std::vector<double> mapped, painted;
+    std::vector<double> mapped, painted, shown;
     int unseen = 0;
     for (int i = 0; i < captures; ++i) {
         const Capture c = capture(ui, watch, benchScreen, 0);
-        if (c.mappedMs < 0 || c.paintedMs < 0) {
+        if (c.mappedMs < 0 || c.paintedMs < 0 || c.shownMs < 0) {
             ++unseen;
             continue;
         }
         mapped.push_back(c.mappedMs);
         painted.push_back(c.paintedMs);
+        shown.push_back(c.shownMs);
     }
     const Capture dragged = capture(ui, watch, benchScreen, moves);
     const double move = median(dragged.moveMs);
@@ -359,6 +374,8 @@ int main(int argc, char **argv)
     std::printf("  click to dimmed overlay mapped:   median %.1f ms (first paint begins %.1f ms), %zu captures"
                 " (%d not seen mapped, left out)\n",
                 median(mapped), median(painted), mapped.size(), unseen);
+    std::printf("  click to first paint on the screen: median %.1f ms (painted, flushed, drawn by the server)\n",
+                median(shown));
     std::printf("  one pointer move, whole screen:   median %.2f ms over %d moves\n", move, moves);
     std::printf("  one magnifier frame before press: median %.3f ms over %d moves\n", magnifier, moves);
     std::printf("  drawing an arrow over 50 marks:  median %.2f ms a move (handled and repainted)\n", arrow);
@@ -367,9 +384,9 @@ int main(int argc, char **argv)
                 " %ld KiB after 31 s idle\n", rss1, rssN, memoryCaptures, rssN - rss1, rssIdle);
     std::printf("  snapshot baseline: X server read %.1f ms, QScreen::grabWindow %.1f ms (%.2fx)\n", ours,
                 plainQt, ours > 0 ? plainQt / ours : 0.0);
-    std::printf("RESULT %dx%d mapped_ms=%.2f painted_ms=%.2f move_ms=%.3f magnifier_ms=%.3f rss1_kib=%ld rssN_kib=%ld idle_kib=%ld grab_ms=%.2f "
+    std::printf("RESULT %dx%d mapped_ms=%.2f painted_ms=%.2f shown_ms=%.2f move_ms=%.3f magnifier_ms=%.3f rss1_kib=%ld rssN_kib=%ld idle_kib=%ld grab_ms=%.2f "
                 "qt_grab_ms=%.2f arrow_ms=%.3f mosaic_ms=%.3f blur_ms=%.3f\n",
-                size.width(), size.height(), median(mapped), median(painted), move, magnifier, rss1, rssN, rssIdle, ours, plainQt, arrow, mosaic, blur);
+                size.width(), size.height(), median(mapped), median(painted), median(shown), move, magnifier, rss1, rssN, rssIdle, ours, plainQt, arrow, mosaic, blur);
     delete ui.窗口_主界面;
     return 0;
 }

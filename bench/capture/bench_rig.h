@@ -32,6 +32,15 @@ public:
     QPoint pointerAt;
     QSize size() const override { return real->size(); }
     QImage grab(const QRect &r) const override { return real->grab(r); }
+    QImage grabAll() const override { return real->grabAll(); }
+    // Where the build has it (an older one may not).
+    void expectGrabAll() { expect(*real); }
+    template <typename S>
+    static void expect(S &s)
+    {
+        if constexpr (requires { s.expectGrabAll(); })
+            s.expectGrabAll();
+    }
     QPoint pointer() const override { return pointerAt; }
 };
 

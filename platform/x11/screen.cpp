@@ -3,6 +3,7 @@
 #include "platform/x11/screen.h"
 
 #include "platform/qt/screen.h"
+#include "platform/x11/shared_grab.h"
 #include "platform/x11/xcb_util.h"
 
 #include <QGuiApplication>
@@ -26,6 +27,7 @@ public:
     explicit XcbScreen(xcb_connection_t *c)
         : c_(c)
         , screen_(xcb_setup_roots_iterator(xcb_get_setup(c)).data)
+        , shared_(c)
     {
     }
 
@@ -58,6 +60,20 @@ public:
         if (QImage img = fetch(region); !img.isNull())
             return img;
         return grabClipped(region);
+    }
+
+    void expectGrabAll() override { shared_.prepare(screen_->root, size()); }
+
+    QImage grabAll() const override
+    {
+        // Through shared memory when it was made ready beforehand; the
+        // picture is the same as the socket brings.
+        const QRect all(QPoint(0, 0), size());
+        if (shared_.ready(all.size())) {
+            if (QImage img = shared_.grab(screen_->root, all); !img.isNull())
+                return img;
+        }
+        return grab(all);
     }
 
     QPoint pointer() const override
@@ -134,6 +150,7 @@ private:
     xcb_screen_t *screen_;
     mutable std::vector<QRect> monitorsAsked_;
     mutable QSize rootSize_;
+    mutable SharedGrab shared_;
 };
 
 } // namespace

@@ -5,8 +5,10 @@
 #include "capture/overlay_drawing.h"
 #include "widgets/tray.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QWindow>
 
@@ -22,6 +24,18 @@ QRgb dimmed(QRgb c)
 {
     auto ch = [](int v) { return (v * 55 + 127) / 255; };
     return qRgb(ch(qRed(c)), ch(qGreen(c)), ch(qBlue(c)));
+}
+
+// What the window shows as painted so far (offscreen: the picture it has
+// been painted into), and what painting all of it anew shows.
+QImage shown(QWidget *w)
+{
+    return QGuiApplication::primaryScreen()->grabWindow(w->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+QImage paintedWhole(QWidget *w)
+{
+    return w->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 bool near(QRgb a, QRgb b)
@@ -185,6 +199,14 @@ void CaptureFlowTest::rubberBand_data()
     QTest::newRow("growing and shrinking") << QPoint(100, 100)
                                            << QList<QPoint>{{300, 190}, {20, 10}, {101, 101}} << QRect(100, 100, 1, 1);
     QTest::newRow("whole screen") << QPoint(0, 0) << QList<QPoint>{{319, 199}} << QRect(0, 0, 319, 199);
+    // A pixel at a time, as a hand drags: each move changes two thin strips
+    // and the border beside them.
+    QTest::newRow("pixel by pixel") << QPoint(50, 40)
+                                    << QList<QPoint>{{120, 90}, {121, 90}, {121, 91}, {120, 89}, {119, 91}, {122, 88}}
+                                    << QRect(50, 40, 72, 48);
+    QTest::newRow("across the start point") << QPoint(100, 100)
+                                            << QList<QPoint>{{150, 130}, {140, 60}, {60, 70}, {70, 140}, {160, 150}}
+                                            << QRect(100, 100, 60, 50);
     // Press and release without a move, over no window: the monitor.
     QTest::newRow("no move") << QPoint(100, 100) << QList<QPoint>{} << QRect(0, 0, 320, 200);
     QTest::newRow("moves within 2 px") << QPoint(100, 100) << QList<QPoint>{{102, 101}, {101, 98}}
@@ -207,6 +229,10 @@ void CaptureFlowTest::rubberBand()
             r.move(p);
             // The pointer is captured for the drag.
             QCOMPARE(QWidget::mouseGrabber(), r.overlay());
+            // A move repaints only what it changed on the screen: the
+            // window must show what a paint of all of it shows.
+            QCoreApplication::processEvents();
+            QCOMPARE(shown(r.overlay()), paintedWhole(r.overlay()));
         }
         r.release(r.overlay(), Qt::LeftButton, moves.isEmpty() ? press : moves.last());
         QVERIFY(!r.值.拖动中);

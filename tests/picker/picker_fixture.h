@@ -30,6 +30,7 @@ struct 取色窗口 {
         c.时钟_取色 = new platform::PeriodTimer(w);
         c.画板_大图 = new platform::Canvas(w);
         c.画板_大图->setGeometry(QRect(QPoint(29, 36), 画板));
+        c.画板_大图->setRepaintsOnlyChanges(true);
         c.反馈 = new platform::FeedbackLabel(w);
         c.反馈->setVisible(false);
         c.编辑框_颜色值 = new QLineEdit(w);

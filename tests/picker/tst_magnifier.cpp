@@ -10,6 +10,8 @@
 #include "scripted_screen.h"
 #include "tests/scripted_clipboard.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 
 namespace qorv::test {
@@ -332,6 +334,62 @@ void MagnifierTest::recentColours()
     ui.c.编辑框_颜色值->clear();
     复制颜色(ui.c, clipboard, &最近);
     QCOMPARE(最近.列表().front(), 颜色(200, 30, 60));
+}
+
+} // namespace qorv::test
+
+namespace qorv::test {
+
+void MagnifierTest::repaintsWhatChanged_data()
+{
+    QTest::addColumn<bool>("screenChanges");
+    QTest::addColumn<QPoint>("pointerMoves");
+    QTest::addColumn<bool>("repainted");
+    QTest::newRow("pointer at rest, same screen") << false << QPoint(0, 0) << false;
+    QTest::newRow("pointer at rest, screen changed under it") << true << QPoint(0, 0) << true;
+    QTest::newRow("pointer a pixel on") << false << QPoint(1, 0) << true;
+}
+
+void MagnifierTest::repaintsWhatChanged()
+{
+    QFETCH(bool, screenChanges);
+    QFETCH(QPoint, pointerMoves);
+    QFETCH(bool, repainted);
+
+    ScriptedScreen screen;
+    screen.picture = 全屏画面();
+    screen.pointerAt = QPoint(600, 400);
+    取色窗口 ui;
+    ui.窗口->show();
+    QVERIFY(QTest::qWaitForWindowExposed(ui.窗口.get()));
+    时钟_取色周期(ui.值, screen, ui.c);
+    QCoreApplication::processEvents();
+
+    struct Paints : QObject {
+        int count = 0;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            count += e->type() == QEvent::Paint;
+            return false;
+        }
+    } paints;
+    ui.c.画板_大图->installEventFilter(&paints);
+    if (screenChanges)
+        screen.picture.setPixel(screen.pointerAt, 0xff00ff00);
+    screen.pointerAt += pointerMoves;
+    时钟_取色周期(ui.值, screen, ui.c);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(paints.count > 0, repainted);
+    // Repainted or not, the window shows what a paint of all of it shows.
+    // (The offscreen platform hands back a window's picture scaled down at
+    // a scale factor, so the pixels are compared unscaled only.)
+    const QImage shown = QGuiApplication::primaryScreen()->grabWindow(ui.窗口->winId()).toImage();
+    if (shown.devicePixelRatio() == 1) {
+        const QRect at(ui.c.画板_大图->mapTo(ui.窗口.get(), QPoint(0, 0)), ui.c.画板_大图->size());
+        QCOMPARE(shown.copy(at).convertToFormat(QImage::Format_RGB32),
+                 ui.窗口->grab().toImage().copy(at).convertToFormat(QImage::Format_RGB32));
+    }
 }
 
 } // namespace qorv::test

@@ -21,6 +21,8 @@ private slots:
     void colourForms_data();
     void colourForms();
     void recentColours();
+    void repaintsWhatChanged_data();
+    void repaintsWhatChanged();
 };
 
 class PickModeTest : public QObject

@@ -1,0 +1,113 @@
+#!/usr/bin/python3
+"""Pick mode's share of a processor core at 3840x2160 on X11: the real
+qorvinel on a private desktop (Xvfb + openbox, from the end-to-end harness)
+over a screen of many colours, pick mode on, the pointer moving 20 times a
+second and then at rest, and the processor time of the program and of the
+X server counted over a stretch of seconds each. The share is the time of both together over the
+wall time: the goal is at most 3 % of one core.
+
+Given several builds of qorvinel (an older one first, say), every round runs
+each of them in turn on the same desktop, so that other work on the machine
+weighs on all alike; each figure is the median over the rounds.
+Needs Debian's python3-xlib and python3-pil.
+
+usage: /usr/bin/python3 run_picker_cpu.py [qorvinel ...] [--rounds N] [--seconds S]
+"""
+import argparse
+import os
+import statistics
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, '..', '..', 'tests', 'e2e'))
+from harness import Desktop, wait_for  # noqa: E402
+from Xlib import X  # noqa: E402
+from Xlib.ext import xtest  # noqa: E402
+
+DEFAULT_BIN = os.path.join(HERE, '..', '..', 'build', 'qorvinel')
+SIZE = (3840, 2160)
+GOAL = 0.03
+
+
+def cpu_seconds(pid):
+    with open('/proc/%d/stat' % pid) as f:
+        fields = f.read().rsplit(')', 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf('SC_CLK_TCK')
+
+
+def tiles(size, step=96):
+    """Squares of changing colours, so that the colour, its texts and the
+    swatch change as the pointer goes, as they would over a photograph."""
+    w, h = size
+    out = []
+    for y in range(0, h, step):
+        for x in range(0, w, step):
+            i = x // step * 7 + y // step * 13
+            out.append((x, y, step, step, ((i * 37) % 256, (i * 91) % 256, (i * 53) % 256)))
+    return out
+
+
+def move_pointer(d, x, y):
+    xtest.fake_input(d.dpy, X.MotionNotify, x=x, y=y)
+    d.dpy.sync()
+
+
+def measure(d, binary, seconds):
+    app = d.start_qorvinel(binary=binary)
+    try:
+        # Handed to the running program, as the desktop's shortcut would:
+        # no screen reader needed, which would cost time of its own.
+        subprocess.run([binary, 'pick'], env=d.env, check=True, timeout=30, capture_output=True)
+        wait_for(lambda: d.window_name(app.main_window).startswith('X:'), 10, what='pick mode')
+        server = d.procs[0].pid
+        # Away from the window's corners, where it would keep dodging.
+        cx, cy, r = SIZE[0] // 2, SIZE[1] // 2, 600
+        out = []
+        for moving in (True, False):
+            step = 0
+            before = (cpu_seconds(app.proc.pid), cpu_seconds(server))
+            start = time.monotonic()
+            while time.monotonic() - start < seconds:
+                step += 1
+                if moving or step == 1:
+                    move_pointer(d, cx + (step * 37) % (2 * r) - r, cy + (step * 23) % r - r // 2)
+                time.sleep(0.05)
+            wall = time.monotonic() - start
+            after = (cpu_seconds(app.proc.pid), cpu_seconds(server))
+            out.append(((after[0] - before[0]) / wall, (after[1] - before[1]) / wall))
+        return out
+    finally:
+        app.proc.terminate()
+        app.wait_exit(10)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument('binaries', nargs='*', default=[DEFAULT_BIN])
+    parser.add_argument('--rounds', type=int, default=5)
+    parser.add_argument('--seconds', type=float, default=20)
+    a = parser.parse_args()
+    binaries = [os.path.abspath(b) for b in a.binaries]
+    shares = {b: [] for b in binaries}
+    with Desktop(width=SIZE[0], height=SIZE[1], accessibility=False) as d:
+        d.colour_window(tiles(SIZE))
+        for _ in range(a.rounds):
+            for b in binaries:
+                shares[b].append(measure(d, b, a.seconds))
+    print('pick mode at %dx%d, %d rounds of %.0f s with the pointer moving 20 times a second, then %.0f s'
+          ' with it at rest' % (SIZE[0], SIZE[1], a.rounds, a.seconds, a.seconds))
+    for b in binaries:
+        print('  %s' % b)
+        for i, what in enumerate(('pointer moving', 'pointer at rest')):
+            rounds = [s[i] for s in shares[b]]
+            program = statistics.median(p for p, _ in rounds)
+            server = statistics.median(x for _, x in rounds)
+            both = statistics.median(p + x for p, x in rounds)
+            print('    %-16s program %.2f %%, X server %.2f %%, together %.2f %% of a core (goal <= %.0f %%: %s)'
+                  % (what, program * 100, server * 100, both * 100, GOAL * 100, 'met' if both <= GOAL else 'missed'))
+            print('    %-16s rounds, together: %s %%' % ('', ', '.join('%.2f' % ((p + x) * 100) for p, x in rounds)))
+
+if __name__ == '__main__':
+    main()
