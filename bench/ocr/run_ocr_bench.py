@@ -55,7 +55,7 @@ def main():
     ours = []
     with Desktop(width=1280, height=800) as d:
         img = picture(d.width, d.height)
-        d.colour_window = lambda rects, background: test_ocr.show_picture(d, img)
+        d.colour_window = lambda rects, background, size=None: test_ocr.show_picture(d, img)
         test_ocr.TEXT_AT = AT
         c = Capture(None, d, [], env=json.loads(os.environ.get('QORV_BENCH_ENV', '{}')))
         for _ in range(rounds):

@@ -45,7 +45,7 @@ class OcrTest(unittest.TestCase):
         with Desktop() as d:
             img = text_screen(d.width, d.height)
             # The capture's own set-up paints its pattern; this desktop shows text.
-            d.colour_window = lambda rects, background: show_picture(d, img)
+            d.colour_window = lambda rects, background, size=None: show_picture(d, img)
             c = Capture(self, d, [])
             c.open()
             c.drag((TEXT_AT[0], TEXT_AT[1]), (TEXT_AT[0] + 400, TEXT_AT[1] + 120))
