@@ -2,6 +2,7 @@
 
 #include "app/layout.h"
 #include "platform/instance.h"
+#include "platform/terminal.h"
 #include "platform/window_effects.h"
 #include "widgets/window.h"
 
@@ -18,9 +19,7 @@ namespace {
 // switched to UTF-8 for them).
 void 告诉(std::FILE *to, const QString &text)
 {
-    const QByteArray line = text.toUtf8() + '\n';
-    std::fwrite(line.constData(), 1, line.size(), to);
-    std::fflush(to);
+    platform::writeText(to, text + u'\n');
 }
 
 } // namespace

@@ -104,13 +104,6 @@ const char *const 帮助文本 =
     "An existing destination is replaced only by a complete new file.\n"
     "退出状态 exit status: 0 全部成功 all converted, 1 有文件失败 some failed, 2 参数错误 bad arguments.\n";
 
-void 写(std::FILE *to, const QString &text)
-{
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), to);
-    std::fflush(to);
-}
-
 std::optional<int> 整数(const QString &text)
 {
     bool ok = false;
@@ -236,11 +229,11 @@ int 命令行转换(const QStringList &参数, convert::ConversionService &转�
     选项 o;
     const QString 错误 = 解析(参数, o);
     if (o.帮助 && 错误.isEmpty()) {
-        写(输出.标准输出, QString::fromUtf8(帮助文本));
+        platform::writeText(输出.标准输出, QString::fromUtf8(帮助文本));
         return 0;
     }
     if (!错误.isEmpty()) {
-        写(输出.标准错误, QString::fromUtf8("qorvinel convert: %1\n请用 qorvinel convert --help 查看用法 (see --help)\n").arg(错误));
+        platform::writeText(输出.标准错误, QString::fromUtf8("qorvinel convert: %1\n请用 qorvinel convert --help 查看用法 (see --help)\n").arg(错误));
         return 2;
     }
     const 格式行 &row = *查找格式(o.格式);
@@ -301,17 +294,17 @@ int 命令行转换(const QStringList &参数, convert::ConversionService &转�
         jobs, 转换一个,
         [&](qsizetype i) {
             if (进度)
-                写(输出.标准错误, QString::fromUtf8("\r\033[K[%1/%2] %3").arg(i + 1).arg(total).arg(源文件[i]));
+                platform::writeText(输出.标准错误, QString::fromUtf8("\r\033[K[%1/%2] %3").arg(i + 1).arg(total).arg(源文件[i]));
         },
         [&](qsizetype i) {
             const QString &message = 消息[size_t(i)];
             if (message.isEmpty())
                 return;
             ++失败;
-            写(输出.标准错误, QString::fromUtf8("%1%2 -> %3: %4\n").arg(进度 ? "\r\033[K" : "", 源文件[i], 目标[i], message));
+            platform::writeText(输出.标准错误, QString::fromUtf8("%1%2 -> %3: %4\n").arg(进度 ? "\r\033[K" : "", 源文件[i], 目标[i], message));
         });
     if (进度)
-        写(输出.标准错误, QString::fromUtf8("\r\033[K已转换 %1 个，失败 %2 个 (converted %1, failed %2)\n")
+        platform::writeText(输出.标准错误, QString::fromUtf8("\r\033[K已转换 %1 个，失败 %2 个 (converted %1, failed %2)\n")
                                .arg(total - 失败)
                                .arg(失败));
     return 失败 == 0 ? 0 : 1;

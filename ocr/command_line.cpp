@@ -19,13 +19,6 @@ const char *const 帮助文本 =
     "多个文件时，每个文件的文字前有一行 ==> FILE <==。\n"
     "退出状态 exit status: 0 全部读完 all read, 1 有文件无法读取 some could not be read, 2 参数错误 bad arguments.\n";
 
-void 写(std::FILE *to, const QString &text)
-{
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), to);
-    std::fflush(to);
-}
-
 // As large as the converter takes.
 constexpr qint64 内存上限 = convert::ImageConversionService::defaultMemoryLimit;
 
@@ -41,20 +34,20 @@ int 命令行识别(const QStringList &参数, TextReader &reader, const 识别�
         } else if (a == QLatin1String("--")) {
             只有文件 = true;
         } else if (a == QLatin1String("-h") || a == QLatin1String("--help")) {
-            写(输出.标准输出, QString::fromUtf8(帮助文本));
+            platform::writeText(输出.标准输出, QString::fromUtf8(帮助文本));
             return 0;
         } else {
-            写(输出.标准错误, QString::fromUtf8("qorvinel ocr: 未知的选项 (unknown option) %1\n").arg(a));
+            platform::writeText(输出.标准错误, QString::fromUtf8("qorvinel ocr: 未知的选项 (unknown option) %1\n").arg(a));
             return 2;
         }
     }
     if (files.isEmpty()) {
-        写(输出.标准错误, QString::fromUtf8("qorvinel ocr: 没有图片文件 (no FILE)\n%1").arg(QString::fromUtf8(帮助文本)));
+        platform::writeText(输出.标准错误, QString::fromUtf8("qorvinel ocr: 没有图片文件 (no FILE)\n%1").arg(QString::fromUtf8(帮助文本)));
         return 2;
     }
     const QString why = reader.unavailable();
     if (!why.isEmpty()) {
-        写(输出.标准错误, QString::fromUtf8("qorvinel ocr: %1\n").arg(why));
+        platform::writeText(输出.标准错误, QString::fromUtf8("qorvinel ocr: %1\n").arg(why));
         return 1;
     }
     int 失败 = 0;
@@ -66,13 +59,13 @@ int 命令行识别(const QStringList &参数, TextReader &reader, const 识别�
             QString 消息 = 转换结果消息(source.code);
             if (消息.isEmpty())
                 消息 = QString::fromUtf8("无法读取图片");
-            写(输出.标准错误, QString::fromUtf8("%1: %2\n").arg(file, 消息));
+            platform::writeText(输出.标准错误, QString::fromUtf8("%1: %2\n").arg(file, 消息));
             ++失败;
             continue;
         }
         const 识别结果 r = reader.read(source.image, 1.0, never);
         if (r.状态 != 识别结果::状态::完成) {
-            写(输出.标准错误, QString::fromUtf8("%1: %2\n").arg(file, r.错误));
+            platform::writeText(输出.标准错误, QString::fromUtf8("%1: %2\n").arg(file, r.错误));
             ++失败;
             continue;
         }
@@ -81,7 +74,7 @@ int 命令行识别(const QStringList &参数, TextReader &reader, const 识别�
             out += QString::fromUtf8("%1==> %2 <==\n").arg(i > 0 ? QStringLiteral("\n") : QString(), file);
         if (!r.文字.isEmpty())
             out += r.文字 + u'\n';
-        写(输出.标准输出, out);
+        platform::writeText(输出.标准输出, out);
     }
     return 失败 == 0 ? 0 : 1;
 }

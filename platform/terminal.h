@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+class QString;
+
 namespace qorv::platform {
 
 // Is standard error a terminal (a person watching), rather than a file or
@@ -14,5 +16,9 @@ bool standardErrorIsTerminal();
 // process's standard error leads nowhere and the stream returned reaches
 // the old destination; the old stream itself when that cannot be done.
 std::FILE *takeStandardError();
+
+// Our text to `to` as UTF-8, flushed at once, so that a script reading the
+// lines sees each as it comes.
+void writeText(std::FILE *to, const QString &text);
 
 } // namespace qorv::platform
