@@ -512,7 +512,10 @@ class WindowsWindowClickTest(unittest.TestCase):
     def test_a_windows_window_taken_by_a_click(self):
         outline = (0x1E, 0x90, 0xFF)
         colour = (30, 170, 120)
-        x, y, w, h = 600, 200, 200, 150
+        # Clear of the main window, centred and always on top until the
+        # capture hides it: Wine stacks another program's new window above it
+        # or below it, as it happens.
+        x, y, w, h = 820, 60, 200, 150
         with WineDesktop() as d:
             d.colour_window(PATTERN, background=(64, 64, 64))
             exe = os.path.join(d.tmp, 'colour_window.exe')
