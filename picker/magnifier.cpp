@@ -11,6 +11,8 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
+#include <QVariant>
 
 namespace qorv {
 
@@ -44,11 +46,19 @@ void 画放大图_整屏(platform::Canvas &画板, const platform::ScreenSource 
 void 设置标签背景色(QLabel &标签, 颜色值 c)
 {
     // The skin is a style sheet that paints every widget's background, so a
-    // palette colour would never show; the label's own sheet wins over it.
-    // Re-styling costs far more than comparing, and the colour mostly stays.
-    const QString sheet = QStringLiteral("background-color: %1;").arg(转QColor(c).name());
-    if (标签.styleSheet() != sheet)
-        标签.setStyleSheet(sheet);
+    // palette colour would never show; a style sheet of the label's own
+    // would, but re-styling it costs more than the rest of a tick together.
+    // A patch of the colour stretched over the inside of its frame shows the
+    // same.
+    static const char *const 已显示 = "qorvinel-colour";
+    const QVariant 显示 = 标签.property(已显示);
+    if (显示.isValid() && 显示.toUInt() == c && !标签.pixmap().isNull())
+        return;
+    QPixmap 色(1, 1);
+    色.fill(转QColor(c));
+    标签.setScaledContents(true);
+    标签.setPixmap(色);
+    标签.setProperty(已显示, uint(c));
 }
 
 void 时钟_取色周期(程序值 &值, const platform::ScreenSource &实时屏幕, 取色控件 &c, 放大图画法 画法)
