@@ -118,14 +118,29 @@ class WindowsMonitorsTest(unittest.TestCase):
         wait_for(lambda: outer_rect(d, w)[:2] == centred, 10, what='window centred')
 
 
+def frozen_faults(shot, monitor, screen, pointer, step=41):
+    """Points on a grid over `monitor` (x, y, w, h) where `shot` does not show
+    `screen` dimmed, as the frozen screen shows it before a selection: clear
+    of the outline round the monitor and of its size in the corner, and of
+    the magnifier by `pointer`."""
+    mx, my, mw, mh = monitor
+    px, py = pointer
+    faults = []
+    for y in range(my + 5, my + mh - 5, step):
+        for x in range(mx + 5, mx + mw - 5, step):
+            if (x < mx + 200 and y < my + 60) or (abs(x - px) < 220 and abs(y - py) < 220):
+                continue
+            if shot.getpixel((x, y)) != dimmed(screen.getpixel((x, y))):
+                faults.append(((x, y), shot.getpixel((x, y))))
+    return faults
+
 
 class WindowsMonitorsChangeTest(unittest.TestCase):
     def test_monitor_plugged_in_then_unplugged_during_a_capture(self):
         # The second output switched on while the program runs: Wine hears of
         # it from the X server, Qt is not told. Unplugged during a capture,
-        # the capture's windows on it go. What the monitor left shows then,
-        # and the capture's end, are checked on X11 only: under Wine the
-        # monitor left shows the picture of the one gone in most runs.
+        # the capture's windows on it go and the capture goes on over the
+        # monitor left, with that monitor's frozen picture.
         arrangement = 'side-by-side'
         pointer, colour = PICK[arrangement]
         selection, edge, inside = ACROSS[arrangement]
@@ -144,6 +159,7 @@ class WindowsMonitorsChangeTest(unittest.TestCase):
             click_page(d, w, 29 + 68, 42 + 68)  # 截图
             corners = [(x + mw - 5, y + mh - 5) for x, y, mw, mh in d.monitors]
             wait_for(lambda: all(d.pixel(*p) == dimmed(BACKGROUND) for p in corners), 10, what='every monitor dimmed')
+            d.screenshot('windows-monitor-before-unplug.png')
             d.move(2500, 500)
             d.unplug(1)
             # Its windows on the monitor that went are gone, not moved over
@@ -153,7 +169,26 @@ class WindowsMonitorsChangeTest(unittest.TestCase):
                 shown = [d.geometry(win) for win in d.windows_named('Qorvinel')]
                 return shown == [(0, 0, 1920, 1080)] * 2
             wait_for(only_on_what_is_left, 15, what='capture windows on the monitor left only')
-            d.screenshot('windows-monitor-unplugged.png')
+            # The monitor left shows its own frozen picture, dimmed: the X
+            # server clamped the pointer to its edge.
+            kept = d.monitors[0]
+            try:
+                wait_for(lambda: not frozen_faults(d.screenshot(), kept, screen, (1919, 500)), 10)
+            except AssertionError:
+                pass
+            faults = frozen_faults(d.screenshot('windows-monitor-unplugged.png'), kept, screen, (1919, 500))
+            self.assertEqual(faults[:5], [], '%d frozen screen pixels wrong' % len(faults))
+            # The capture goes on there: a selection by the edge the other
+            # monitor had shows the frozen screen undimmed.
+            left, top, width, height = 1863, 91, 45, 27
+            known = set(d.find_windows())
+            drag(d, (left, top), (left + width, top + height))
+            dismiss(d, new_window(d, known))
+            # Clear of its border and handles.
+            inner = [(x, y) for x in (left + 5, left + 27, left + 28, left + 35) for y in (top + 6, top + 9, top + 20)]
+            wait_for(lambda: all(d.pixel(*p) == screen.getpixel(p) for p in inner), 10,
+                     what='selection undimmed on the monitor left')
+            d.screenshot('windows-monitor-unplugged-selected.png')
             self.assertTrue(app.running())
 
 
