@@ -140,7 +140,8 @@ class WindowsMonitorsChangeTest(unittest.TestCase):
         # The second output switched on while the program runs: Wine hears of
         # it from the X server, Qt is not told. Unplugged during a capture,
         # the capture's windows on it go and the capture goes on over the
-        # monitor left, with that monitor's frozen picture.
+        # monitor left, with that monitor's frozen picture; the main window
+        # that was on it comes back on the one left.
         arrangement = 'side-by-side'
         pointer, colour = PICK[arrangement]
         selection, edge, inside = ACROSS[arrangement]
@@ -189,7 +190,14 @@ class WindowsMonitorsChangeTest(unittest.TestCase):
             wait_for(lambda: all(d.pixel(*p) == screen.getpixel(p) for p in inner), 10,
                      what='selection undimmed on the monitor left')
             d.screenshot('windows-monitor-unplugged-selected.png')
-            self.assertTrue(app.running())
+            # Saved pixel for pixel; the main window, hidden on the monitor
+            # that went, comes back wholly on the one left.
+            save_selection(self, d, app, (left + 20, top + 15), os.path.join(d.tmp, 'left'),
+                           screen.crop((left, top, left + width, top + height)))
+            x, y, fw, fh = outer_rect(d, w)
+            self.assertTrue(x >= 0 and y >= 0 and x + fw <= 1920 and y + fh <= 1080, (x, y, fw, fh))
+            d.send_key(w, 'Escape')
+            self.assertEqual(app.wait_exit(15), 0)
 
 
 def crosshair(shot, guess, reach=12):
