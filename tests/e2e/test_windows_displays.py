@@ -8,6 +8,7 @@ import os
 import unittest
 
 from PIL import Image
+from Xlib import X
 
 from harness import wait_for
 from test_capture import BACKGROUND, PATTERN, dimmed, expected_screen
@@ -57,6 +58,30 @@ def save_selection(test, d, app, inside, path, want):
         test.assertEqual(list(got.convert('RGB').getdata()), list(want.getdata()))
 
 
+def selection_layer_active(d):
+    """Whether the window with the keyboard is the selection layer's on its
+    monitor: of the monitor's size, and above the frozen screen's there."""
+    win = d.active_window()
+    if win is None or d.geometry(win) not in [tuple(m) for m in d.monitors]:
+        return False
+    stacking = d.dpy.screen().root.get_full_property(d.dpy.intern_atom('_NET_CLIENT_LIST_STACKING'),
+                                                     X.AnyPropertyType)
+    shown = [w for w in (stacking.value if stacking else []) if d.is_viewable(w)]
+    return [w for w in shown if d.geometry(w) == d.geometry(win)][-1:] == [win]
+
+
+def open_capture(d, app):
+    """Clicks 截图; returns once every monitor shows the frozen screen dimmed,
+    one window of the monitor's size for each layer on each monitor, and the
+    selection layer has the keyboard."""
+    open_tab(d, app.main_window, '截图')
+    click_page(d, app.main_window, 29 + 68, 42 + 68)  # 截图
+    wait_for(lambda: not d.is_viewable(app.main_window), 10, what='main window hidden')
+    corners = [(x + w - 5, y + h - 5) for x, y, w, h in d.monitors]
+    wait_for(lambda: all(d.pixel(*p) == dimmed(BACKGROUND) for p in corners), 10, what='every monitor dimmed')
+    wait_for(lambda: selection_layer_active(d), 10, what='selection layer active')
+
+
 class WindowsMonitorsTest(unittest.TestCase):
     def test_pick_place_and_capture_on_two_monitors(self):
         for arrangement, (pointer, colour) in PICK.items():
@@ -73,19 +98,12 @@ class WindowsMonitorsTest(unittest.TestCase):
                 self.assertEqual(app.wait_exit(15), 0)
 
     def capture_across_the_edge(self, d, app, arrangement, selection, edge, inside, screen):
-        open_tab(d, app.main_window, '截图')
-        click_page(d, app.main_window, 29 + 68, 42 + 68)  # 截图
-        wait_for(lambda: not d.is_viewable(app.main_window), 10, what='main window hidden')
-        # Every monitor frozen and dimmed, the selection layer's window on
-        # the one under the pointer given the keyboard: windows of a
-        # monitor's size, one per monitor.
-        corners = [(x + w - 5, y + h - 5) for x, y, w, h in d.monitors]
-        wait_for(lambda: all(d.pixel(*p) == dimmed(BACKGROUND) for p in corners), 10, what='every monitor dimmed')
-        monitors = [tuple(m) for m in d.monitors]
-        def monitor_window_active():
-            win = d.active_window()
-            return win is not None and d.geometry(win) in monitors
-        wait_for(monitor_window_active, 10, what='selection window active')
+        # The keys go to the selection layer from the first moment: Esc, to
+        # whichever window has the keyboard, ends the capture.
+        open_capture(d, app)
+        d.xdotool('key', 'Escape')
+        wait_for(lambda: d.is_viewable(app.main_window), 10, what='main window back after Esc')
+        open_capture(d, app)
         left, top, width, height = selection
         known = set(d.find_windows())
         drag(d, (left, top), (left + width, top + height))
@@ -156,10 +174,7 @@ class WindowsMonitorsChangeTest(unittest.TestCase):
             WindowsMonitorsTest.pick_and_place(self, d, w, arrangement, pointer, colour, screen)
             WindowsMonitorsTest.capture_across_the_edge(self, d, app, arrangement, selection, edge, inside, screen)
             # Unplugged during a capture, with the pointer on it.
-            open_tab(d, w, '截图')
-            click_page(d, w, 29 + 68, 42 + 68)  # 截图
-            corners = [(x + mw - 5, y + mh - 5) for x, y, mw, mh in d.monitors]
-            wait_for(lambda: all(d.pixel(*p) == dimmed(BACKGROUND) for p in corners), 10, what='every monitor dimmed')
+            open_capture(d, app)
             d.screenshot('windows-monitor-before-unplug.png')
             d.move(2500, 500)
             d.unplug(1)
