@@ -161,12 +161,14 @@ void 建立关于页(主界面 &ui, QWidget *p, const QString &email)
 }
 
 // A capture window: no frame, no title, on top, closed by Esc.
-platform::Window *无框窗口(const char *name, const QRect &geometry)
+// `extra`: flags of its own, set before the native window is made (a flag
+// changed later makes it anew and loses what was asked of it natively).
+platform::Window *无框窗口(const char *name, const QRect &geometry, Qt::WindowFlags extra = {})
 {
     auto *w = new platform::Window;
     w->setObjectName(QString::fromUtf8(name));
     w->setWindowTitle(QString());
-    w->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    w->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | extra);
     w->setAlwaysOnTop(true);
     w->setEscCloses(true);
     w->setGeometry(geometry);
@@ -238,7 +240,12 @@ void 建立主界面(主界面 &ui, const QString &email)
 全屏窗口控件 建立全屏窗口()
 {
     全屏窗口控件 c;
-    c.窗口_全屏 = 无框窗口("窗口_全屏", QRect(50, 50, 110, 95));
+    // The keyboard belongs to the selection window above it. Where the
+    // capture is one native window per monitor, the window system focuses
+    // each one as it maps it, the frozen screen's first: those would take
+    // the keyboard from the selection window (and keys on a window the
+    // selection window's modal load blocks are lost).
+    c.窗口_全屏 = 无框窗口("窗口_全屏", QRect(50, 50, 110, 95), Qt::WindowDoesNotAcceptFocus);
     c.画板_全屏画板 = place<platform::Canvas>(c.窗口_全屏, "画板_全屏画板", 7, 7, 33, 33);
     c.画板_全屏画板->setThinBorder(false);
     return c;

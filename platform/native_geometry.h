@@ -33,8 +33,9 @@ std::vector<QRect> monitorsToSplitAcross();
 std::vector<QRect> monitorsNow();
 // The window system moved one of our windows on its own, as it moves those
 // on a monitor that went away. Where Qt may not have heard of a monitor that
-// came or went, it reads them again here: the screens it adds or removes
-// (QGuiApplication::screenRemoved) are gone before this returns.
+// came or went, it reads them again once control is back in the event loop
+// (never inside the move: Qt may be reading them right then), and the
+// screens it adds or removes then (QGuiApplication::screenRemoved) go.
 void monitorsMayHaveChanged();
 
 // Whether the window system places a window that is shown again anew rather

@@ -1,5 +1,6 @@
 #include "widgets/monitor_pieces.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace qorv::platform {
@@ -49,12 +50,12 @@ QRect wholeRectOf(const MonitorPiece &piece, const QRect &device, const WholeWin
         .toAlignedRect();
 }
 
-int pieceAt(const std::vector<MonitorPiece> &pieces, QPoint p)
+int monitorAt(const std::vector<QRect> &monitors, QPoint p)
 {
     int best = -1;
     qint64 bestDistance = std::numeric_limits<qint64>::max();
-    for (int i = 0; i < int(pieces.size()); ++i) {
-        const QRect &r = pieces[size_t(i)].device;
+    for (int i = 0; i < int(monitors.size()); ++i) {
+        const QRect &r = monitors[size_t(i)];
         const qint64 dx = p.x() < r.left() ? r.left() - p.x() : (p.x() > r.right() ? p.x() - r.right() : 0);
         const qint64 dy = p.y() < r.top() ? r.top() - p.y() : (p.y() > r.bottom() ? p.y() - r.bottom() : 0);
         const qint64 d = dx * dx + dy * dy;
@@ -64,6 +65,29 @@ int pieceAt(const std::vector<MonitorPiece> &pieces, QPoint p)
         }
     }
     return best;
+}
+
+int pieceAt(const std::vector<MonitorPiece> &pieces, QPoint p)
+{
+    std::vector<QRect> shown;
+    for (const MonitorPiece &piece : pieces)
+        shown.push_back(piece.device);
+    return monitorAt(shown, p);
+}
+
+QPoint ontoMonitors(const QRect &frame, const std::vector<QRect> &monitors)
+{
+    if (std::any_of(monitors.begin(), monitors.end(), [&](const QRect &m) { return m.intersects(frame); }))
+        return frame.topLeft();
+    const int i = monitorAt(monitors, frame.center());
+    if (i < 0)
+        return frame.topLeft();
+    const QRect &m = monitors[size_t(i)];
+    // Right and bottom first, so that a window larger than the monitor
+    // keeps its top left corner on it.
+    const int x = qMax(m.left(), qMin(frame.left(), m.right() + 1 - frame.width()));
+    const int y = qMax(m.top(), qMin(frame.top(), m.bottom() + 1 - frame.height()));
+    return QPoint(x, y);
 }
 
 } // namespace qorv::platform

@@ -57,4 +57,15 @@ QRect wholeRectOf(const MonitorPiece &piece, const QRect &device, const WholeWin
 // does (the pointer in a gap). -1 without pieces.
 int pieceAt(const std::vector<MonitorPiece> &pieces, QPoint p);
 
+// Which of `monitors` holds `p`; the nearest one where none does. -1
+// without monitors.
+int monitorAt(const std::vector<QRect> &monitors, QPoint p);
+
+// Where a window whose outer frame is `frame` is to show: where it is while
+// some of it lies on one of `monitors`; else wholly on the monitor nearest
+// its centre (from its top left corner where it is the larger), as on a
+// monitor that went away while the window was hidden. Where it is without
+// monitors.
+QPoint ontoMonitors(const QRect &frame, const std::vector<QRect> &monitors);
+
 } // namespace qorv::platform

@@ -118,7 +118,14 @@ void Window::setVisible(bool visible)
             comeBack_ = new ComeBack(this);
         comeBack_->hiding();
     }
+    std::optional<QPoint> onto;
+    if (visible && !isVisible() && isWindow() && !pieces_ && windowHandle())
+        onto = placeOnMonitors();
     QWidget::setVisible(visible);
+    // Moved once shown: the system then has the window as Qt has it, frame
+    // and all.
+    if (onto)
+        moveDeviceFrame(*onto);
     if (pieces_)
         showPieces(visible);
 }

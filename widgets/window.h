@@ -162,6 +162,9 @@ protected:
 
 private:
     QSize frameExtra() const;
+    // Where a window about to be shown again goes, its monitor having gone
+    // away meanwhile, to be on one that is there (window_geometry.cpp).
+    std::optional<QPoint> placeOnMonitors() const;
     QPoint devicePos(const QMouseEvent *event) const;
     // Logical to device pixels and back, around the window's screen origin.
     QPoint toDevice(QPoint logical) const;

@@ -3,6 +3,7 @@
 #include "widgets/window.h"
 
 #include "platform/native_geometry.h"
+#include "widgets/monitor_pieces.h"
 #include "widgets/window_come_back.h"
 #include "widgets/window_pieces.h"
 
@@ -153,6 +154,17 @@ void Window::setDeviceGeometry(const QRect &area)
     // native request then puts the window on the exact device pixels.
     setGeometry(QRect(toLogical(area.topLeft()), (QSizeF(area.size()) / pixelScale()).toSize()));
     native::setClientGeometry(this, area);
+}
+
+std::optional<QPoint> Window::placeOnMonitors() const
+{
+    // The system moves the windows shown off a monitor that goes, not those
+    // hidden then: shown again there, a window would be out of sight.
+    QRect frame = deviceFrame();
+    // Unmapped, an X window has no frame: as large as Qt last knew it.
+    frame.setSize(frame.size().expandedTo((QSizeF(frameGeometry().size()) * pixelScale()).toSize()));
+    const QPoint onto = ontoMonitors(frame, native::monitorsNow());
+    return onto != frame.topLeft() ? std::optional(onto) : std::nullopt;
 }
 
 bool Window::isUnder(const QMouseEvent *move) const

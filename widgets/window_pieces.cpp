@@ -56,7 +56,9 @@ PieceWindow::PieceWindow(Window *whole, const MonitorPiece &piece, QPoint origin
     // the window by its name finds the one the program works with.
     setObjectName(whole->objectName() + QLatin1Char('#') + QString::number(piece.monitor));
     setWindowTitle(whole->windowTitle());
-    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    // A window that takes no keyboard has pieces that take none.
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
+                   | (whole->windowFlags() & Qt::WindowDoesNotAcceptFocus));
     setAlwaysOnTop(true);
     // The whole window decides when the program ends, not its pieces.
     setAttribute(Qt::WA_QuitOnClose, false);

@@ -12,6 +12,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace qorv::platform::windows {
 namespace {
@@ -33,18 +34,10 @@ public:
     {
         // Sent to every top-level window: one look at the monitors after all
         // of them, once Qt has done what it does with the message.
-        if (static_cast<const MSG *>(message)->message == WM_DISPLAYCHANGE && !queued_) {
-            queued_ = true;
-            QTimer::singleShot(0, qApp, [this] {
-                queued_ = false;
-                bringQtScreensUpToDate();
-            });
-        }
+        if (static_cast<const MSG *>(message)->message == WM_DISPLAYCHANGE)
+            bringQtScreensUpToDateLater();
         return false;
     }
-
-private:
-    bool queued_ = false;
 };
 
 } // namespace
@@ -64,6 +57,18 @@ void bringQtScreensUpToDate()
             return;
         }
     }
+}
+
+void bringQtScreensUpToDateLater()
+{
+    // One look however often it is asked for meanwhile.
+    static bool queued = false;
+    if (std::exchange(queued, true))
+        return;
+    QTimer::singleShot(0, qApp, [] {
+        queued = false;
+        bringQtScreensUpToDate();
+    });
 }
 
 void followDisplayChanges()

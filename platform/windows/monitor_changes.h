@@ -12,6 +12,13 @@ namespace qorv::platform::windows {
 // again; its screens are added and removed before this returns.
 void bringQtScreensUpToDate();
 
+// The same once control is back in the event loop: for a window that has
+// just been moved. Qt itself moves the windows off a monitor it removes
+// while it reads the monitors, and a second reading started from such a
+// move, inside the first, removes that screen a second time: the program
+// hangs there.
+void bringQtScreensUpToDateLater();
+
 // From now on, every WM_DISPLAYCHANGE brings Qt's screens up to date once Qt
 // has handled it itself. Later calls do nothing more.
 void followDisplayChanges();

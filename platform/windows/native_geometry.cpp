@@ -106,7 +106,7 @@ std::vector<QRect> Win32WindowManager::monitorsNow()
 
 void Win32WindowManager::monitorsMayHaveChanged()
 {
-    windows::bringQtScreensUpToDate();
+    windows::bringQtScreensUpToDateLater();
 }
 
 } // namespace qorv::platform

@@ -8,6 +8,7 @@ import os
 import unittest
 
 from PIL import Image
+from Xlib import X
 
 from harness import wait_for
 from test_capture import BACKGROUND, PATTERN, dimmed, expected_screen
@@ -57,6 +58,30 @@ def save_selection(test, d, app, inside, path, want):
         test.assertEqual(list(got.convert('RGB').getdata()), list(want.getdata()))
 
 
+def selection_layer_active(d):
+    """Whether the window with the keyboard is the selection layer's on its
+    monitor: of the monitor's size, and above the frozen screen's there."""
+    win = d.active_window()
+    if win is None or d.geometry(win) not in [tuple(m) for m in d.monitors]:
+        return False
+    stacking = d.dpy.screen().root.get_full_property(d.dpy.intern_atom('_NET_CLIENT_LIST_STACKING'),
+                                                     X.AnyPropertyType)
+    shown = [w for w in (stacking.value if stacking else []) if d.is_viewable(w)]
+    return [w for w in shown if d.geometry(w) == d.geometry(win)][-1:] == [win]
+
+
+def open_capture(d, app):
+    """Clicks 截图; returns once every monitor shows the frozen screen dimmed,
+    one window of the monitor's size for each layer on each monitor, and the
+    selection layer has the keyboard."""
+    open_tab(d, app.main_window, '截图')
+    click_page(d, app.main_window, 29 + 68, 42 + 68)  # 截图
+    wait_for(lambda: not d.is_viewable(app.main_window), 10, what='main window hidden')
+    corners = [(x + w - 5, y + h - 5) for x, y, w, h in d.monitors]
+    wait_for(lambda: all(d.pixel(*p) == dimmed(BACKGROUND) for p in corners), 10, what='every monitor dimmed')
+    wait_for(lambda: selection_layer_active(d), 10, what='selection layer active')
+
+
 class WindowsMonitorsTest(unittest.TestCase):
     def test_pick_place_and_capture_on_two_monitors(self):
         for arrangement, (pointer, colour) in PICK.items():
@@ -73,19 +98,12 @@ class WindowsMonitorsTest(unittest.TestCase):
                 self.assertEqual(app.wait_exit(15), 0)
 
     def capture_across_the_edge(self, d, app, arrangement, selection, edge, inside, screen):
-        open_tab(d, app.main_window, '截图')
-        click_page(d, app.main_window, 29 + 68, 42 + 68)  # 截图
-        wait_for(lambda: not d.is_viewable(app.main_window), 10, what='main window hidden')
-        # Every monitor frozen and dimmed, the selection layer's window on
-        # the one under the pointer given the keyboard: windows of a
-        # monitor's size, one per monitor.
-        corners = [(x + w - 5, y + h - 5) for x, y, w, h in d.monitors]
-        wait_for(lambda: all(d.pixel(*p) == dimmed(BACKGROUND) for p in corners), 10, what='every monitor dimmed')
-        monitors = [tuple(m) for m in d.monitors]
-        def monitor_window_active():
-            win = d.active_window()
-            return win is not None and d.geometry(win) in monitors
-        wait_for(monitor_window_active, 10, what='selection window active')
+        # The keys go to the selection layer from the first moment: Esc, to
+        # whichever window has the keyboard, ends the capture.
+        open_capture(d, app)
+        d.xdotool('key', 'Escape')
+        wait_for(lambda: d.is_viewable(app.main_window), 10, what='main window back after Esc')
+        open_capture(d, app)
         left, top, width, height = selection
         known = set(d.find_windows())
         drag(d, (left, top), (left + width, top + height))
@@ -118,14 +136,30 @@ class WindowsMonitorsTest(unittest.TestCase):
         wait_for(lambda: outer_rect(d, w)[:2] == centred, 10, what='window centred')
 
 
+def frozen_faults(shot, monitor, screen, pointer, step=41):
+    """Points on a grid over `monitor` (x, y, w, h) where `shot` does not show
+    `screen` dimmed, as the frozen screen shows it before a selection: clear
+    of the outline round the monitor and of its size in the corner, and of
+    the magnifier by `pointer`."""
+    mx, my, mw, mh = monitor
+    px, py = pointer
+    faults = []
+    for y in range(my + 5, my + mh - 5, step):
+        for x in range(mx + 5, mx + mw - 5, step):
+            if (x < mx + 200 and y < my + 60) or (abs(x - px) < 220 and abs(y - py) < 220):
+                continue
+            if shot.getpixel((x, y)) != dimmed(screen.getpixel((x, y))):
+                faults.append(((x, y), shot.getpixel((x, y))))
+    return faults
+
 
 class WindowsMonitorsChangeTest(unittest.TestCase):
     def test_monitor_plugged_in_then_unplugged_during_a_capture(self):
         # The second output switched on while the program runs: Wine hears of
         # it from the X server, Qt is not told. Unplugged during a capture,
-        # the capture's windows on it go. What the monitor left shows then,
-        # and the capture's end, are checked on X11 only: under Wine the
-        # monitor left shows the picture of the one gone in most runs.
+        # the capture's windows on it go and the capture goes on over the
+        # monitor left, with that monitor's frozen picture; the main window
+        # that was on it comes back on the one left.
         arrangement = 'side-by-side'
         pointer, colour = PICK[arrangement]
         selection, edge, inside = ACROSS[arrangement]
@@ -140,10 +174,8 @@ class WindowsMonitorsChangeTest(unittest.TestCase):
             WindowsMonitorsTest.pick_and_place(self, d, w, arrangement, pointer, colour, screen)
             WindowsMonitorsTest.capture_across_the_edge(self, d, app, arrangement, selection, edge, inside, screen)
             # Unplugged during a capture, with the pointer on it.
-            open_tab(d, w, '截图')
-            click_page(d, w, 29 + 68, 42 + 68)  # 截图
-            corners = [(x + mw - 5, y + mh - 5) for x, y, mw, mh in d.monitors]
-            wait_for(lambda: all(d.pixel(*p) == dimmed(BACKGROUND) for p in corners), 10, what='every monitor dimmed')
+            open_capture(d, app)
+            d.screenshot('windows-monitor-before-unplug.png')
             d.move(2500, 500)
             d.unplug(1)
             # Its windows on the monitor that went are gone, not moved over
@@ -153,8 +185,34 @@ class WindowsMonitorsChangeTest(unittest.TestCase):
                 shown = [d.geometry(win) for win in d.windows_named('Qorvinel')]
                 return shown == [(0, 0, 1920, 1080)] * 2
             wait_for(only_on_what_is_left, 15, what='capture windows on the monitor left only')
-            d.screenshot('windows-monitor-unplugged.png')
-            self.assertTrue(app.running())
+            # The monitor left shows its own frozen picture, dimmed: the X
+            # server clamped the pointer to its edge.
+            kept = d.monitors[0]
+            try:
+                wait_for(lambda: not frozen_faults(d.screenshot(), kept, screen, (1919, 500)), 10)
+            except AssertionError:
+                pass
+            faults = frozen_faults(d.screenshot('windows-monitor-unplugged.png'), kept, screen, (1919, 500))
+            self.assertEqual(faults[:5], [], '%d frozen screen pixels wrong' % len(faults))
+            # The capture goes on there: a selection by the edge the other
+            # monitor had shows the frozen screen undimmed.
+            left, top, width, height = 1863, 91, 45, 27
+            known = set(d.find_windows())
+            drag(d, (left, top), (left + width, top + height))
+            dismiss(d, new_window(d, known))
+            # Clear of its border and handles.
+            inner = [(x, y) for x in (left + 5, left + 27, left + 28, left + 35) for y in (top + 6, top + 9, top + 20)]
+            wait_for(lambda: all(d.pixel(*p) == screen.getpixel(p) for p in inner), 10,
+                     what='selection undimmed on the monitor left')
+            d.screenshot('windows-monitor-unplugged-selected.png')
+            # Saved pixel for pixel; the main window, hidden on the monitor
+            # that went, comes back wholly on the one left.
+            save_selection(self, d, app, (left + 20, top + 15), os.path.join(d.tmp, 'left'),
+                           screen.crop((left, top, left + width, top + height)))
+            x, y, fw, fh = outer_rect(d, w)
+            self.assertTrue(x >= 0 and y >= 0 and x + fw <= 1920 and y + fh <= 1080, (x, y, fw, fh))
+            d.send_key(w, 'Escape')
+            self.assertEqual(app.wait_exit(15), 0)
 
 
 def crosshair(shot, guess, reach=12):

@@ -2,7 +2,8 @@
 // which pieces, and how positions and painted rectangles map between a
 // piece at its monitor's scale, the screen's device pixels and the whole
 // window at its own scale. Monitors of different scales side by side, left
-// of and above the primary one (negative coordinates), gaps between them.
+// of and above the primary one (negative coordinates), gaps between them;
+// where a window goes once its monitor has.
 #include "widgets/monitor_pieces.h"
 
 #include <QTest>
@@ -153,6 +154,34 @@ private slots:
         QFETCH(QPoint, pointer);
         QFETCH(int, piece);
         QCOMPARE(pieceAt(piecesOf(smallDesktop, monitors(smallRects, smallScales)), pointer), piece);
+    }
+
+    // A window shown again after its monitor went away comes back on the
+    // nearest monitor there is, wholly; one still partly on a monitor stays.
+    void ontoMonitors_data()
+    {
+        QTest::addColumn<QRect>("frame");
+        QTest::addColumn<QList<QRect>>("rects");
+        QTest::addColumn<QPoint>("expected");
+        const QRect primary(0, 0, 1920, 1080), below(0, 1080, 1920, 1080);
+        QTest::newRow("on a monitor") << QRect(50, 50, 220, 291) << QList<QRect>{primary} << QPoint(50, 50);
+        QTest::newRow("partly on one") << QRect(1898, 346, 220, 291) << QList<QRect>{primary} << QPoint(1898, 346);
+        QTest::newRow("right of the primary") << QRect(2450, 366, 220, 291) << QList<QRect>{primary}
+                                              << QPoint(1700, 366);
+        QTest::newRow("left of it, below its bottom") << QRect(-1000, 1200, 220, 291) << QList<QRect>{primary}
+                                                      << QPoint(0, 789);
+        QTest::newRow("nearer the lower of two") << QRect(2500, 1500, 220, 291) << QList<QRect>{primary, below}
+                                                 << QPoint(1700, 1500);
+        QTest::newRow("larger than the monitor left") << QRect(2000, -50, 2000, 1200) << QList<QRect>{primary}
+                                                      << QPoint(0, 0);
+        QTest::newRow("no monitors") << QRect(2450, 366, 220, 291) << QList<QRect>{} << QPoint(2450, 366);
+    }
+    void ontoMonitors()
+    {
+        QFETCH(QRect, frame);
+        QFETCH(QList<QRect>, rects);
+        QFETCH(QPoint, expected);
+        QCOMPARE(qorv::platform::ontoMonitors(frame, std::vector<QRect>(rects.begin(), rects.end())), expected);
     }
 
     // What a piece paints again when a rectangle of the whole window changes,
