@@ -21,7 +21,8 @@
 namespace qorv {
 namespace {
 
-void 更新放大镜(截图环境 &e, bool 显示)
+// `位置`: the pointer, where the caller has just read it.
+void 更新放大镜(截图环境 &e, bool 显示, std::optional<QPoint> 位置 = std::nullopt)
 {
     platform::Canvas *m = e.截屏.画板_放大镜;
     platform::Canvas *frozen = e.全屏.画板_全屏画板;
@@ -31,7 +32,7 @@ void 更新放大镜(截图环境 &e, bool 显示)
         m->hide();
         return;
     }
-    const QPoint 指针 = 窗口中的指针(e);
+    const QPoint 指针 = 位置.value_or(窗口中的指针(e));
     // Read from the frozen picture, never from the screen: a few thousand
     // pixels per move, whatever the desktop's size.
     QImage 图 = 放大镜图(frozen->content(), 指针, e.屏幕.desktop().topLeft());
@@ -174,9 +175,11 @@ void 更新叠加层(截图环境 &e)
     const bool 选中 = 有选区(e);
     const bool 拖动 = e.值.拖动中 && e.截屏.画板_截屏->isVisible();
     const bool 点选 = !e.值.拖动中 && !e.值.已截取 && !e.调整;
-    更新放大镜(e, 点选);
+    // Asked of the server once for both.
+    const std::optional<QPoint> 指针 = 点选 ? std::optional(窗口中的指针(e)) : std::nullopt;
+    更新放大镜(e, 点选, 指针);
     if (点选)
-        跟随指针点选(e);
+        跟随指针点选(e, 指针);
     更新窗口框(e, 点选);
     更新尺寸(e, 选中 || 拖动 ? std::optional(e.截屏.画板_截屏->pixelGeometry()) : 点选 ? 点选区域(e) : std::nullopt);
     更新手柄(e, 选中);
@@ -230,11 +233,13 @@ void 窗口_截屏空闲移动(截图环境 &e)
 {
     if (!e.值.已截取) {
         // The outline and its size only when what lies under the pointer
-        // changed; the magnifier at every move.
-        if (跟随指针点选(e))
+        // changed; the magnifier at every move. The pointer is asked of the
+        // server once a move.
+        const QPoint 指针 = 窗口中的指针(e);
+        if (跟随指针点选(e, 指针))
             更新叠加层(e);
         else
-            更新放大镜(e, true);
+            更新放大镜(e, true, 指针);
     } else
         更新光标(e);
 }
