@@ -30,15 +30,20 @@ PICK = {
 def drag(d, start, end):
     """A left-button drag from `start` to `end` in eight moves, pressed once
     the capture has shown what lies under `start`, as a person presses after
-    seeing the pointer arrive. Under Wine a scaled press position can be a
-    pixel off; the program takes the pointer's own position instead, which
-    it can only do while the pointer is still where it was pressed."""
+    seeing the pointer arrive, and moved once the press has shown. Under
+    Wine a scaled press position can be a pixel off; the program takes the
+    pointer's own position instead, which it can only do while the pointer
+    is still where it was pressed."""
     x, y = start
     box = (max(0, x - 100), max(0, y - 100), 200, 200)
     before = d.screenshot().crop((box[0], box[1], box[0] + box[2], box[1] + box[3]))
     d.move(*start)
-    settled_look(d, box, unlike=before)
+    hovered = settled_look(d, box, unlike=before)
     d.xdotool('mousedown', 1)
+    # Moved on once the program has taken the press (the magnifier and the
+    # outline go): a press it handles after the pointer left has only its
+    # rounded position.
+    settled_look(d, box, unlike=hovered)
     for i in range(1, 9):
         d.move(start[0] + (end[0] - start[0]) * i // 8, start[1] + (end[1] - start[1]) * i // 8)
     d.xdotool('mouseup', 1)
