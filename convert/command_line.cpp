@@ -289,6 +289,12 @@ int 命令行转换(const QStringList &参数, convert::ConversionService &转�
     jobs.count = total;
     jobs.threads = std::clamp(o.份数 > 0 ? o.份数 : 输出.核心数, 1, std::max(输出.核心数, 1));
     jobs.after = 计划.等待;
+    // Before two or more threads that read and write, which would each load
+    // the image plugins they ask for, at once. A single thread loads only
+    // those it needs: the others cost a single file 10 MB. What the plugins
+    // print when asked about nothing goes where their other notes go.
+    if (std::min<qsizetype>(jobs.threads, total) > 1)
+        convert::loadImageFormatPlugins();
     int 失败 = 0;
     convert::runInOrder(
         jobs, 转换一个,
@@ -320,9 +326,6 @@ int 运行命令行转换(int argc, char *argv[])
     输出.显示进度 = platform::standardErrorIsTerminal();
     输出.核心数 = QThread::idealThreadCount(); // the cores this process may run on
     输出.标准错误 = platform::takeStandardError();
-    // Before the threads that read and write; what the plugins print when
-    // asked about nothing goes where their other notes go.
-    convert::loadImageFormatPlugins();
     const int status = 命令行转换(app.arguments().mid(2), service, 输出);
     std::fflush(输出.标准错误);
     return status;

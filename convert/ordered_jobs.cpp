@@ -72,7 +72,9 @@ void runInOrder(const OrderedJobs &jobs, const std::function<void(qsizetype)> &w
     // the process ended soon after.
     std::vector<std::unique_ptr<QThread>> workers;
     const qsizetype wanted = std::min<qsizetype>(std::max(jobs.threads, 1), jobs.count);
-    for (qsizetype t = 0; t < wanted; ++t) {
+    // One at a time needs no thread of its own: the calling thread works
+    // between its reports, as it does when no thread can be had.
+    for (qsizetype t = 0; wanted > 1 && t < wanted; ++t) {
         std::unique_ptr<QThread> worker(QThread::create([&] {
             for (qsizetype i; (i = progress.take()) >= 0;) {
                 work(i);
