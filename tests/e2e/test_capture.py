@@ -3,6 +3,7 @@ rubber band dragged with the real pointer, the save dialog, and the file,
 read back with Pillow and compared with what the screen showed."""
 import fcntl
 import os
+import shutil
 import struct
 import subprocess
 import sys
@@ -228,6 +229,7 @@ class Capture:
 class RegionScreenshotTest(unittest.TestCase):
     def setUp(self):
         self.tmp = tempfile.mkdtemp(prefix='qorvinel-capture-')
+        self.addCleanup(shutil.rmtree, self.tmp, True)
 
     def test_drag_both_ways_and_save(self):
         with Desktop() as d:

@@ -5,6 +5,7 @@ Ctrl+A, PNG and JPEG saves read back with Pillow, and a pinned picture; the
 picker's arrow keys; the main ones again on two monitors and at a scale
 factor."""
 import os
+import shutil
 import subprocess
 import tempfile
 import unittest
@@ -79,6 +80,7 @@ def wait_readout(c, text):
 class CaptureToolsTest(unittest.TestCase):
     def setUp(self):
         self.tmp = tempfile.mkdtemp(prefix='qorvinel-tools-')
+        self.addCleanup(shutil.rmtree, self.tmp, True)
 
     def test_magnifier_arrow_keys_and_c(self):
         with Desktop() as d:
@@ -220,7 +222,9 @@ class CaptureToolsOnMonitorsTest(unittest.TestCase):
         wait_readout(c, '%d × %d' % (w + 3, h + 2))
         region = (left - 10, top, w + 3, h + 2)
         c.check_dimmed_once_painted('tools-%s-corrected.png' % name, region, 2, outside=((10, 60),))
-        path = os.path.join(tempfile.mkdtemp(prefix='qorvinel-tools-'), 'across.png')
+        folder = tempfile.mkdtemp(prefix='qorvinel-tools-')
+        self.addCleanup(shutil.rmtree, folder, True)
+        path = os.path.join(folder, 'across.png')
         c.save_as(desk.inside, path)
         c.dismiss(SAVED)
         c.wait_closed()

@@ -5,6 +5,7 @@ compared with the screen; the same on the second monitor; and the last
 region taken again with `qorvinel capture --last`."""
 import io
 import os
+import shutil
 import tempfile
 import unittest
 
@@ -95,6 +96,7 @@ class Windows:
 class WindowClickTest(unittest.TestCase):
     def setUp(self):
         self.tmp = tempfile.mkdtemp(prefix='qorvinel-window-')
+        self.addCleanup(shutil.rmtree, self.tmp, True)
 
     def test_outline_tab_and_click_on_two_windows(self):
         with Desktop() as d:

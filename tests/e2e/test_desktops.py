@@ -91,6 +91,7 @@ class Desk:
 class MonitorsCaptureTest(unittest.TestCase):
     def setUp(self):
         self.tmp = tempfile.mkdtemp(prefix='qorvinel-desktops-')
+        self.addCleanup(shutil.rmtree, self.tmp, True)
 
     def test_capture_across_monitors_saved_exactly(self):
         for arrangement in ACROSS:

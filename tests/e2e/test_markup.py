@@ -5,6 +5,7 @@ typed; the PNG saved and compared with the renderer's own picture of the same
 marks (render_marks, built with the tests). Then the bar on the selection's
 own monitor on two monitors, and a run at scale 2."""
 import os
+import shutil
 import subprocess
 import tempfile
 import unittest
@@ -59,6 +60,7 @@ def changed(d, at, before):
 class MarkupTest(unittest.TestCase):
     def setUp(self):
         self.tmp = tempfile.mkdtemp(prefix='qorvinel-markup-')
+        self.addCleanup(shutil.rmtree, self.tmp, True)
 
     def save_with_ctrl_s(self, c, path):
         c.d.key('ctrl+s')

@@ -5,6 +5,7 @@ reads the new one and its window takes that monitor's corners; a monitor
 unplugged during a capture leaves the capture going over what is left, and
 the capture after it covers what is there then."""
 import os
+import shutil
 import tempfile
 import unittest
 
@@ -33,6 +34,7 @@ def open_capture(c):
 class MonitorsComeAndGoTest(unittest.TestCase):
     def setUp(self):
         self.tmp = tempfile.mkdtemp(prefix='qorvinel-monitors-')
+        self.addCleanup(shutil.rmtree, self.tmp, True)
 
     def test_monitor_plugged_in_while_running(self):
         selection, edge, inside = ACROSS[ARRANGED]
