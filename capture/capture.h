@@ -123,8 +123,11 @@ void 窗口_截屏鼠标移动(截图环境 &e);
 void 窗口_截屏左键放开(截图环境 &e, QPoint pos);
 // Captures the pointer for 窗口_截屏 and answers its position there.
 QPoint 取拖动位置(截图环境 &e);
-// The pointer in 窗口_截屏's client coordinates.
+// The pointer in 窗口_截屏's client coordinates. Each call asks the server
+// (a round trip); with `已读`, the position a caller read already, it asks
+// only when there is none.
 QPoint 窗口中的指针(const 截图环境 &e);
+QPoint 窗口中的指针(const 截图环境 &e, std::optional<QPoint> 已读);
 // Copies onto 画板_截屏 the frozen pixels of the rectangle it covers.
 void 刷新选区(截图环境 &e);
 

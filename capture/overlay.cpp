@@ -32,7 +32,7 @@ void 更新放大镜(截图环境 &e, bool 显示, std::optional<QPoint> 位置 
         m->hide();
         return;
     }
-    const QPoint 指针 = 位置.value_or(窗口中的指针(e));
+    const QPoint 指针 = 窗口中的指针(e, 位置);
     // Read from the frozen picture, never from the screen: a few thousand
     // pixels per move, whatever the desktop's size.
     QImage 图 = 放大镜图(frozen->content(), 指针, e.屏幕.desktop().topLeft());
@@ -192,7 +192,7 @@ void 选区左键按下(截图环境 &e, std::optional<QPoint> 位置)
 {
     if (!有选区(e) || e.调整 || 标注左键按下(e))
         return;
-    const QPoint 指针 = 位置.value_or(窗口中的指针(e));
+    const QPoint 指针 = 窗口中的指针(e, 位置);
     const QRect 选区 = e.截屏.画板_截屏->pixelGeometry();
     const 选区部位 部位 = 选区命中(选区, 指针, 手柄边长(截屏缩放(e)));
     if (部位 == 选区部位::无)

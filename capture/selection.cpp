@@ -142,6 +142,12 @@ QPoint 窗口中的指针(const 截图环境 &e)
     return e.屏幕.pointer() - e.屏幕.desktop().topLeft();
 }
 
+QPoint 窗口中的指针(const 截图环境 &e, std::optional<QPoint> 已读)
+{
+    // Not value_or(): its argument, the round trip, would be made anyway.
+    return 已读 ? *已读 : 窗口中的指针(e);
+}
+
 void 刷新选区(截图环境 &e)
 {
     platform::Canvas *selection = e.截屏.画板_截屏;

@@ -56,7 +56,7 @@ bool 跟随指针点选(截图环境 &e, std::optional<QPoint> 位置)
 {
     if (!可点选(e))
         return false;
-    std::vector<QRect> 新 = 指针下的区域(e.窗口框, 窗口中的监视器(e), 位置.value_or(窗口中的指针(e)), 冻结桌面(e));
+    std::vector<QRect> 新 = 指针下的区域(e.窗口框, 窗口中的监视器(e), 窗口中的指针(e, 位置), 冻结桌面(e));
     if (新 == e.指针下)
         return false;
     // Another stack under the pointer: start from its top again.

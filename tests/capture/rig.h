@@ -35,7 +35,12 @@ public:
             duringGrab();
         return picture.copy(r.translated(-origin));
     }
-    QPoint pointer() const override { return pointerAt; }
+    mutable int pointerReads = 0; // each one a round trip on a real server
+    QPoint pointer() const override
+    {
+        ++pointerReads;
+        return pointerAt;
+    }
     void movePointer(QPoint to) override { pointerAt = to; }
     // Monitors of the desktop; none: the whole screen is one.
     std::vector<QRect> monitorRects;

@@ -129,6 +129,12 @@ void CaptureOverlayTest::magnifierBeforeThePress()
             QCOMPARE(m->pixelGeometry(), QRect(放大镜位置(p, want.size(), QRect(0, 0, 320, 200)), want.size()));
             QCOMPARE(m->content(), want);
         }
+        // A move over the same stack of windows asks for the pointer once,
+        // for the magnifier and the outline together.
+        const int reads = r.screen->pointerReads;
+        r.move({311, 190});
+        QCOMPARE(r.screen->pointerReads - reads, 1);
+        QCOMPARE(magnifier(r)->content(), 放大镜图(r.screen->picture, QPoint(311, 190)));
         // Gone while dragging and once a selection exists.
         r.press(r.overlay(), Qt::LeftButton, {100, 100});
         QVERIFY(!magnifier(r)->isVisible());
