@@ -289,11 +289,12 @@ int 命令行转换(const QStringList &参数, convert::ConversionService &转�
     jobs.count = total;
     jobs.threads = std::clamp(o.份数 > 0 ? o.份数 : 输出.核心数, 1, std::max(输出.核心数, 1));
     jobs.after = 计划.等待;
-    // Before two or more threads that read and write, which would each load
-    // the image plugins they ask for, at once. A single thread loads only
-    // those it needs: the others cost a single file 10 MB. What the plugins
-    // print when asked about nothing goes where their other notes go.
-    if (std::min<qsizetype>(jobs.threads, total) > 1)
+    // Before worker threads that read and write, which would each load the
+    // image plugins they ask for, at once. Without them the calling thread
+    // loads only those it needs (all of them cost a single file about 1 MB).
+    // What the plugins print when asked about nothing goes where their other
+    // notes go.
+    if (convert::workerThreads(jobs) > 0)
         convert::loadImageFormatPlugins();
     int 失败 = 0;
     convert::runInOrder(

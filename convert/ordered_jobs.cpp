@@ -61,6 +61,14 @@ private:
 
 } // namespace
 
+qsizetype workerThreads(const OrderedJobs &jobs)
+{
+    // One at a time needs no thread of its own: the calling thread works
+    // between its reports, as it does when no thread can be had.
+    const qsizetype atOnce = std::min<qsizetype>(std::max(jobs.threads, 1), jobs.count);
+    return atOnce > 1 ? atOnce : 0;
+}
+
 void runInOrder(const OrderedJobs &jobs, const std::function<void(qsizetype)> &work,
                 const std::function<void(qsizetype)> &before, const std::function<void(qsizetype)> &done)
 {
@@ -71,10 +79,8 @@ void runInOrder(const OrderedJobs &jobs, const std::function<void(qsizetype)> &w
     // end is watched from yet another thread, which was seen to crash when
     // the process ended soon after.
     std::vector<std::unique_ptr<QThread>> workers;
-    const qsizetype wanted = std::min<qsizetype>(std::max(jobs.threads, 1), jobs.count);
-    // One at a time needs no thread of its own: the calling thread works
-    // between its reports, as it does when no thread can be had.
-    for (qsizetype t = 0; wanted > 1 && t < wanted; ++t) {
+    const qsizetype wanted = workerThreads(jobs);
+    for (qsizetype t = 0; t < wanted; ++t) {
         std::unique_ptr<QThread> worker(QThread::create([&] {
             for (qsizetype i; (i = progress.take()) >= 0;) {
                 work(i);

@@ -20,6 +20,10 @@ struct OrderedJobs {
     std::vector<std::vector<qsizetype>> after;
 };
 
+// How many worker threads runInOrder() starts for `jobs`: none for one
+// work() at a time, which runs on the calling thread.
+qsizetype workerThreads(const OrderedJobs &jobs);
+
 // Indices are taken in order. work(i) runs on a worker thread and must not
 // throw; before(i) and then done(i) run on the calling thread, in index
 // order: before(i) as soon as i is the next to report, done(i) once its
