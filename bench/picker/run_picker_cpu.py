@@ -139,7 +139,7 @@ def measure_stand_in(d, geometry, seconds):
     p = subprocess.Popen([sys.executable, os.path.abspath(__file__), '--title-window', json.dumps(geometry)],
                          env=d.env, stdin=subprocess.DEVNULL)
     try:
-        wait_for(lambda: d._visible_window('X:[0-9]+ Y:[0-9]+'), 10, what='stand-in')
+        wait_for(lambda: d.find_windows(name='X:[0-9]+ Y:[0-9]+'), 10, what='stand-in')
         return run_moves(d, [p.pid, d.procs[0].pid], seconds)
     finally:
         p.terminate()
