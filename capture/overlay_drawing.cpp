@@ -63,13 +63,24 @@ QImage 放大镜图(const QImage &冻结, QPoint 指针, QPoint 原点)
     p.setPen(QColor(220, 220, 220));
     p.drawRect(色块.adjusted(0, 0, -1, -1));
     p.setFont(读数字体());
-    const QStringList 行{坐标标题(指针 + 原点), 在图上 ? 颜色值文本(C) : QString(), 在图上 ? 网页颜色文本(C) : QString()};
+    const QStringList 行 = 放大镜读数(冻结, 指针, 原点);
     for (int i = 0; i < 行.size(); ++i)
         p.drawText(QRect(边框 + 5, 文字顶 + i * 行高, 色块.left() - 边框 - 8, 行高), Qt::AlignLeft | Qt::AlignVCenter,
                    行[i]);
     p.setPen(QColor(128, 128, 128));
     p.drawRect(图.rect().adjusted(0, 0, -1, -1));
     return 图;
+}
+
+QStringList 放大镜读数(const QImage &冻结, QPoint 指针, QPoint 原点)
+{
+    if (!冻结.valid(指针))
+        return {坐标标题(指针 + 原点), QString(), QString()};
+    // Not the picker's value, whose digits run blue first: whoever knows web
+    // colours would read red as blue there.
+    const QRgb C = 冻结.pixel(指针);
+    return {坐标标题(指针 + 原点), 网页颜色文本(颜色(C)),
+            QStringLiteral("%1, %2, %3").arg(qRed(C)).arg(qGreen(C)).arg(qBlue(C))};
 }
 
 QPoint 放大镜位置(QPoint 指针, QSize 大小, const QRect &区域)

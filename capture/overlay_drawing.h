@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 namespace qorv {
 
@@ -19,12 +20,16 @@ inline constexpr int 放大镜间距 = 20;
 
 // The magnifier for the pointer at `指针` over the frozen picture: the frozen
 // pixels around it five times enlarged with the grey crosshair through the
-// pointer's pixel, and below them the pointer's position ("X:… Y:…") and the
-// colour under it as the picker writes it and as "#RRGGBB". Pixels past the
+// pointer's pixel, and below them the readout (放大镜读数). Pixels past the
 // picture's edge are black. `原点`: the picture's corner on the screen, for
 // the position shown (monitors left of the primary count negative).
 QImage 放大镜图(const QImage &冻结, QPoint 指针, QPoint 原点 = {});
 QSize 放大镜大小();
+// The magnifier's three lines: the pointer's position ("X:… Y:…"), the
+// colour under it as a web colour ("#FF2010", red first, as C copies it) and
+// as decimal red, green, blue ("255, 32, 16"); the colour lines empty past
+// the picture's edge.
+QStringList 放大镜读数(const QImage &冻结, QPoint 指针, QPoint 原点 = {});
 
 // Where the magnifier goes: below and right of the pointer, flipped to the
 // other side of it on an axis where it would leave `区域`, kept inside it.

@@ -48,6 +48,8 @@ private slots:
     void magnifierPlace_data();
     void magnifierPlace();
     void magnifierPicture();
+    void magnifierReadout_data();
+    void magnifierReadout();
     void cursorShapes();
     void underThePointer_data();
     void underThePointer();
@@ -302,6 +304,31 @@ void CaptureEditTest::magnifierPicture()
             }
         }
     }
+}
+
+void CaptureEditTest::magnifierReadout_data()
+{
+    QTest::addColumn<QRgb>("pixel");
+    QTest::addColumn<QPoint>("pointer");
+    QTest::addColumn<QPoint>("corner");
+    QTest::addColumn<QStringList>("lines");
+    // Red first, as web colours are written, whatever order the value keeps.
+    QTest::newRow("red") << qRgb(255, 32, 16) << QPoint(3, 2) << QPoint() << QStringList{"X:3 Y:2", "#FF2010", "255, 32, 16"};
+    QTest::newRow("blue") << qRgb(0, 8, 200) << QPoint(0, 0) << QPoint() << QStringList{"X:0 Y:0", "#0008C8", "0, 8, 200"};
+    QTest::newRow("left monitor") << qRgb(1, 2, 3) << QPoint(9, 4) << QPoint(-1920, 0)
+                                  << QStringList{"X:-1911 Y:4", "#010203", "1, 2, 3"};
+    QTest::newRow("past the edge") << qRgb(1, 2, 3) << QPoint(10, 5) << QPoint() << QStringList{"X:10 Y:5", "", ""};
+}
+
+void CaptureEditTest::magnifierReadout()
+{
+    QFETCH(QRgb, pixel);
+    QFETCH(QPoint, pointer);
+    QFETCH(QPoint, corner);
+    QFETCH(QStringList, lines);
+    QImage frozen(10, 5, QImage::Format_RGB32);
+    frozen.fill(pixel);
+    QCOMPARE(放大镜读数(frozen, pointer, corner), lines);
 }
 
 void CaptureEditTest::cursorShapes()
