@@ -105,19 +105,19 @@ void 绑定截图(程序值 &值, 服务 &服务, 主界面 &ui)
                 窗口_截屏左键放开(*p, pos);
         });
         platform::Canvas *selection = c.画板_截屏;
-        QObject::connect(selection, &platform::Canvas::pressed, w, [p](Qt::MouseButton b, QPoint) {
+        QObject::connect(selection, &platform::Canvas::pressed, w, [p](Qt::MouseButton b, QPoint pos) {
             if (b == Qt::RightButton)
                 重置选区(*p);
             else if (b == Qt::LeftButton)
-                选区左键按下(*p);
+                选区左键按下(*p, pos);
         });
-        QObject::connect(selection, &platform::Canvas::released, w, [p](Qt::MouseButton b, QPoint) {
-            if (b == Qt::LeftButton && !标注放开(*p))
-                窗口_截屏调整放开(*p);
+        QObject::connect(selection, &platform::Canvas::released, w, [p](Qt::MouseButton b, QPoint pos) {
+            if (b == Qt::LeftButton && !标注放开(*p, pos))
+                窗口_截屏调整放开(*p, pos);
         });
         w->setKeyHandler([p](int key, Qt::KeyboardModifiers modifiers) { return 窗口_截屏按键(*p, key, modifiers); });
-        QObject::connect(selection, &platform::Canvas::doubleClicked, w, [p] {
-            if (!标注双击(*p))
+        QObject::connect(selection, &platform::Canvas::doubleClicked, w, [p](QPoint pos) {
+            if (!标注双击(*p, pos))
                 画板_截屏双击(*p);
         });
         // Before the press it steps through the windows under the pointer

@@ -117,7 +117,10 @@ bool 换点选层(截图环境 &e, int 步, bool 循环);
 void 更新窗口框(截图环境 &e, bool 显示);
 
 // Rubber band, on 窗口_截屏, in its client coordinates: screen coordinates
-// counted from the desktop's corner.
+// counted from the desktop's corner. A press or release happened at `pos`,
+// its event's own position: the pointer may be far on by the time it is
+// handled (a quick flick, a busy moment), and asking for it then would start
+// or end the drag there.
 void 窗口_截屏左键按下(截图环境 &e, QPoint pos);
 void 窗口_截屏鼠标移动(截图环境 &e);
 void 窗口_截屏左键放开(截图环境 &e, QPoint pos);
@@ -132,10 +135,10 @@ QPoint 窗口中的指针(const 截图环境 &e, std::optional<QPoint> 已读);
 void 刷新选区(截图环境 &e);
 
 // Correcting a selection, and what the dimmed screen shows besides it.
-// A left press on the selection (画板_截屏) or on a handle: a drag that
-// moves or resizes it; elsewhere nothing. At `位置` (device pixels of the
-// desktop) when the press says where, else where the pointer is.
-void 选区左键按下(截图环境 &e, std::optional<QPoint> 位置 = std::nullopt);
+// A left press at `位置` (its event's position, in 窗口_截屏's client
+// coordinates) on the selection (画板_截屏) or on a handle: a drag that
+// moves or resizes it, or a mark with a tool in hand; elsewhere nothing.
+void 选区左键按下(截图环境 &e, QPoint 位置);
 // A key on 窗口_截屏; true when it was one of the capture's keys.
 bool 窗口_截屏按键(截图环境 &e, int 键, Qt::KeyboardModifiers 修饰);
 // The selection becomes `选区` (clamped to the frozen desktop); it is
@@ -148,8 +151,9 @@ void 更新叠加层(截图环境 &e);
 // would do).
 void 窗口_截屏调整移动(截图环境 &e);
 void 窗口_截屏空闲移动(截图环境 &e);
-// Ends a drag of a handle or the inside; false when there was none.
-bool 窗口_截屏调整放开(截图环境 &e);
+// Ends a drag of a handle or the inside, at the release's `位置` (where
+// there is no release, where the pointer is); false when there was none.
+bool 窗口_截屏调整放开(截图环境 &e, std::optional<QPoint> 位置 = std::nullopt);
 
 // Saving, on a double-click of 画板_截屏 (unless the select tool takes it to
 // edit a text mark), on Ctrl+S or the bar's 保存.

@@ -226,7 +226,7 @@ void 画标注(截图环境 &e, QRect 区域)
     selection->update(logical);
 }
 
-bool 标注左键按下(截图环境 &e)
+bool 标注左键按下(截图环境 &e, QPoint at)
 {
     if (e.标注.文字框) {
         // A click beside the text being typed finishes it.
@@ -236,7 +236,6 @@ bool 标注左键按下(截图环境 &e)
     if (!e.标注.工具 || !e.截屏.画板_截屏 || !e.值.已截取)
         return false;
     const QRect 选区 = e.截屏.画板_截屏->pixelGeometry();
-    const QPoint at = 指针(e);
     // The selection's handles stay its own: a press on one resizes it.
     if (选区命中(选区, at, 手柄边长(截屏缩放(e))) != 选区部位::内部)
         return false;
@@ -268,12 +267,12 @@ bool 标注移动(截图环境 &e)
     return true;
 }
 
-bool 标注放开(截图环境 &e)
+bool 标注放开(截图环境 &e, QPoint at)
 {
     if (!e.标注.手中 || !e.标注.手中->dragging())
         return false;
     const std::vector<marks::Mark> before = e.标注.板.marks;
-    e.标注.手中->release(e.标注.板, 指针(e), QGuiApplication::keyboardModifiers());
+    e.标注.手中->release(e.标注.板, at, QGuiApplication::keyboardModifiers());
     if (platform::Window *w = e.截屏.窗口_截屏)
         w->releaseMouse();
     重画(e, before);
@@ -410,11 +409,11 @@ QImage 标注后的选区(截图环境 &e)
     return marks::rendered(frozen->content(), selection->pixelGeometry(), e.标注.板.marks);
 }
 
-bool 标注双击(截图环境 &e)
+bool 标注双击(截图环境 &e, QPoint at)
 {
     if (e.标注.工具 != 选择工具)
         return false;
-    const std::optional<int> id = marks::markAt(e.标注.板.marks, 指针(e), 2);
+    const std::optional<int> id = marks::markAt(e.标注.板.marks, at, 2);
     const marks::Mark *m = id ? marks::find(e.标注.板.marks, *id) : nullptr;
     if (!m || m->kind != Kind::Text)
         return false;

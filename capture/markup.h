@@ -33,12 +33,15 @@ struct 标注状态 {
 // A fresh capture: no marks, no history, no tool.
 void 标注开始(截图环境 &e);
 // The pointer on the selection with a tool in hand. Each answers whether the
-// marks took it; a press they do not take is the selection's own.
-bool 标注左键按下(截图环境 &e);
+// marks took it; a press they do not take is the selection's own. A press,
+// release or double-click at its event's position (窗口_截屏's client
+// coordinates); a move where the pointer is once the moves queued behind it
+// have been handled.
+bool 标注左键按下(截图环境 &e, QPoint 位置);
 bool 标注移动(截图环境 &e);
-bool 标注放开(截图环境 &e);
+bool 标注放开(截图环境 &e, QPoint 位置);
 // A double-click on the selection: the select tool edits the text it is on.
-bool 标注双击(截图环境 &e);
+bool 标注双击(截图环境 &e, QPoint 位置);
 // A key while the capture has the keyboard (Esc included).
 bool 标注按键(截图环境 &e, int 键, Qt::KeyboardModifiers 修饰);
 void 标注滚轮(截图环境 &e, int 格);

@@ -109,11 +109,11 @@ void 更新光标(截图环境 &e)
         w->setCursor(shape);
 }
 
-void 应用调整(截图环境 &e)
+void 应用调整(截图环境 &e, std::optional<QPoint> 位置 = std::nullopt)
 {
     if (!e.调整 || !e.截屏.画板_截屏)
         return;
-    const QRect 新 = e.调整->到(窗口中的指针(e), 冻结桌面(e));
+    const QRect 新 = e.调整->到(窗口中的指针(e, 位置), 冻结桌面(e));
     if (新 == e.截屏.画板_截屏->pixelGeometry())
         return;
     e.截屏.画板_截屏->setPixelGeometry(新);
@@ -188,11 +188,10 @@ void 更新叠加层(截图环境 &e)
     更新光标(e);
 }
 
-void 选区左键按下(截图环境 &e, std::optional<QPoint> 位置)
+void 选区左键按下(截图环境 &e, QPoint 指针)
 {
-    if (!有选区(e) || e.调整 || 标注左键按下(e))
+    if (!有选区(e) || e.调整 || 标注左键按下(e, 指针))
         return;
-    const QPoint 指针 = 窗口中的指针(e, 位置);
     const QRect 选区 = e.截屏.画板_截屏->pixelGeometry();
     const 选区部位 部位 = 选区命中(选区, 指针, 手柄边长(截屏缩放(e)));
     if (部位 == 选区部位::无)
@@ -216,11 +215,11 @@ void 窗口_截屏调整移动(截图环境 &e)
     应用调整(e);
 }
 
-bool 窗口_截屏调整放开(截图环境 &e)
+bool 窗口_截屏调整放开(截图环境 &e, std::optional<QPoint> 位置)
 {
     if (!e.调整)
         return false;
-    应用调整(e);
+    应用调整(e, 位置);
     e.调整.reset();
     if (platform::Window *w = e.截屏.窗口_截屏)
         w->releaseMouse();

@@ -29,26 +29,10 @@ void 设置(platform::Canvas *c, 选区设置 s)
     c->setPixelGeometry(g);
 }
 
-// A press's or release's position, in device pixels. At a scale factor the
-// event's position has been rounded to the window's logical units, which may
-// be a device pixel off. The pointer read from the screen is exact; it is the
-// event's point unless the pointer has moved on since.
-QPoint 按键位置(const 截图环境 &e, QPoint pos)
-{
-    const qreal scale = e.截屏.窗口_截屏 ? e.截屏.窗口_截屏->pixelScale() : 1.0;
-    if (scale != 1.0) {
-        const QPoint 指针 = 窗口中的指针(e);
-        if (qAbs(指针.x() - pos.x()) <= scale && qAbs(指针.y() - pos.y()) <= scale)
-            return 指针;
-    }
-    return pos;
-}
-
 } // namespace
 
 void 窗口_截屏左键按下(截图环境 &e, QPoint pos)
 {
-    pos = 按键位置(e, pos);
     // With a selection made, a press on a handle starts resizing it; on the
     // dimmed rest it still starts nothing.
     if (e.值.已截取) {
@@ -103,7 +87,7 @@ void 窗口_截屏左键放开(截图环境 &e, QPoint pos)
 {
     // A mark drawn, or a move or resize of a made selection, ends quietly:
     // the instructions were given when the selection was first made.
-    if (标注放开(e) || 窗口_截屏调整放开(e))
+    if (标注放开(e, pos) || 窗口_截屏调整放开(e, pos))
         return;
     // The selection ends where the button came up, as a move there would
     // leave it. In order, the last move was there already; but on a busy
@@ -112,7 +96,7 @@ void 窗口_截屏左键放开(截图环境 &e, QPoint pos)
     // of them changes the selection once the release has ended the drag.
     if (e.值.拖动中) {
         const QPoint 起点(e.值.起点->x, e.值.起点->y);
-        const QPoint 放开 = 按键位置(e, pos);
+        const QPoint 放开 = pos;
         // A click without a drag takes what was outlined at the press.
         if (const auto 整个 = !e.已拖开 && 是点击(起点, 放开) ? 点选区域(e) : std::nullopt)
             e.截屏.画板_截屏->setPixelGeometry(*整个);

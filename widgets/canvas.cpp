@@ -1,4 +1,6 @@
 #include "widgets/canvas.h"
+#include "widgets/event_pixel.h"
+#include "widgets/window.h"
 
 #include <QBuffer>
 #include <QImageWriter>
@@ -326,23 +328,30 @@ void Canvas::paintEvent(QPaintEvent *event)
     }
 }
 
+QPoint Canvas::pixelOf(const QMouseEvent &event) const
+{
+    if (const auto *w = qobject_cast<const Window *>(window()))
+        return w->devicePos(&event, this);
+    return eventPixel(event, *this, pixelScale());
+}
+
 void Canvas::mousePressEvent(QMouseEvent *event)
 {
     event->accept();
-    emit pressed(event->button(), event->position().toPoint());
+    emit pressed(event->button(), pixelOf(*event));
 }
 
 void Canvas::mouseReleaseEvent(QMouseEvent *event)
 {
     event->accept();
-    emit released(event->button(), event->position().toPoint());
+    emit released(event->button(), pixelOf(*event));
 }
 
 void Canvas::mouseDoubleClickEvent(QMouseEvent *event)
 {
     // Not a second press: the window's default would turn it into one.
     event->accept();
-    emit doubleClicked(event->position().toPoint());
+    emit doubleClicked(pixelOf(*event));
 }
 
 } // namespace qorv::platform

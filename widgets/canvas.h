@@ -81,7 +81,9 @@ public:
 
 signals:
     // Button presses, releases and double-clicks on the canvas are its own, as
-    // a control's are: they never fall through to the window beneath.
+    // a control's are: they never fall through to the window beneath. `pos`
+    // is the device pixel of the window's client area the event happened on
+    // (the coordinates of pixelGeometry() for a canvas placed on a window).
     void pressed(Qt::MouseButton button, QPoint pos);
     void released(Qt::MouseButton button, QPoint pos);
     void doubleClicked(QPoint pos);
@@ -102,6 +104,8 @@ private:
     void ensureSize() const;
     QSize pixelSize() const;
     qreal pixelScale() const;
+    // Where a press, release or double-click happened: see the signals.
+    QPoint pixelOf(const QMouseEvent &event) const;
     void placeOverPixels();
     // After a drawing: a repaint, unless the canvas compares its drawings
     // and shows the same pixels already.

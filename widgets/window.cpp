@@ -4,6 +4,7 @@
 // and coming back when shown again each have a file of their own.
 #include "widgets/window.h"
 
+#include "platform/button_events.h"
 #include "platform/native_geometry.h"
 #include "platform/window_effects.h"
 #include "widgets/window_come_back.h"
@@ -13,6 +14,8 @@
 #include <QEventLoop>
 #include <QMouseEvent>
 #include <QTimer>
+
+#include <cmath>
 
 namespace qorv::platform {
 
@@ -28,6 +31,7 @@ Window::Window(QWidget *parent)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
     setMouseTracking(true);
+    native::watchButtonEvents();
 }
 
 Window::~Window()
@@ -93,6 +97,14 @@ void Window::closeEvent(QCloseEvent *event)
 
 void Window::mouseMoveEvent(QMouseEvent *event)
 {
+    // Not a move at all but a release told at the wrong place: the release
+    // follows, where the button really came up.
+    const int slack = int(std::ceil(pixelScale()));
+    if (event->buttons() != Qt::NoButton
+        && native::moveMadeFromRelease(*event, toDevice(event->globalPosition().toPoint()), slack)) {
+        QWidget::mouseMoveEvent(event);
+        return;
+    }
     emit mouseMoved(devicePos(event));
     QWidget::mouseMoveEvent(event);
 }

@@ -68,6 +68,11 @@ public:
     void setDeviceGeometry(const QRect &area);
     // Device pixels per logical unit of this window.
     qreal pixelScale() const;
+    // Where a pointer event on the window or on `receiver`, one of its
+    // children, happened, in device pixels of the client area: a press or
+    // release as the window system reported it, whatever the pointer has
+    // done since.
+    QPoint devicePos(const QMouseEvent *event, const QWidget *receiver = nullptr) const;
 
     // Keeps the window out of taskbars and pagers; before it is first shown.
     void setSkipTaskbar();
@@ -131,7 +136,9 @@ public:
 signals:
     void created();
     void aboutToBeDestroyed();
-    // Pointer positions are in device pixels from the client area's origin.
+    // Pointer positions are in device pixels from the client area's origin,
+    // taken from the event itself: where the press was, not where the pointer
+    // has got to by the time the press is handled.
     void mouseMoved(QPoint clientPos);
     void buttonPressed(Qt::MouseButton button, QPoint clientPos);
     void buttonReleased(Qt::MouseButton button, QPoint clientPos);
@@ -165,7 +172,6 @@ private:
     // Where a window about to be shown again goes, its monitor having gone
     // away meanwhile, to be on one that is there (window_geometry.cpp).
     std::optional<QPoint> placeOnMonitors() const;
-    QPoint devicePos(const QMouseEvent *event) const;
     // Logical to device pixels and back, around the window's screen origin.
     QPoint toDevice(QPoint logical) const;
     QPoint toLogical(QPoint device) const;

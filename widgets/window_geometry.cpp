@@ -1,7 +1,9 @@
 // A window's geometry: its outer frame as laid out, in Qt's logical pixels,
 // and in the screen's device pixels where the tools count.
 #include "widgets/window.h"
+#include "widgets/event_pixel.h"
 
+#include "platform/button_events.h"
 #include "platform/native_geometry.h"
 #include "widgets/monitor_pieces.h"
 #include "widgets/window_come_back.h"
@@ -173,11 +175,17 @@ bool Window::isUnder(const QMouseEvent *move) const
     return deviceFrame().adjusted(-1, -1, 1, 1).contains(toDevice(move->globalPosition().toPoint()));
 }
 
-QPoint Window::devicePos(const QMouseEvent *event) const
+QPoint Window::devicePos(const QMouseEvent *event, const QWidget *receiver) const
 {
-    // Qt divides the device position by the scale; multiplying back gives
-    // the device pixel again.
-    return (event->position() * pixelScale()).toPoint();
+    if (const auto native = native::buttonEvent(*event)) {
+        // Our native window, or, where the window is shown in pieces, one of
+        // theirs: counted from the whole window's corner then.
+        if (testAttribute(Qt::WA_WState_Created) && native->window == std::uintptr_t(winId()))
+            return native->inWindow;
+        if (pieces_)
+            return native->screen - pieces_->area().topLeft();
+    }
+    return eventPixel(*event, receiver ? *receiver : *this, pixelScale());
 }
 
 } // namespace qorv::platform

@@ -25,7 +25,10 @@ qorv::platform::Window *window(const char *name)
 
 void send(QWidget *w, QEvent::Type type, Qt::MouseButton b, Qt::MouseButtons held, QPoint pos)
 {
-    QMouseEvent ev(type, QPointF(pos), QPointF(w->mapToGlobal(pos)), b, held, Qt::NoModifier);
+    // As Qt delivers it: the position in the widget, in its window and on the
+    // screen.
+    QMouseEvent ev(type, QPointF(pos), QPointF(w->mapTo(w->window(), pos)), QPointF(w->mapToGlobal(pos)), b, held,
+                   Qt::NoModifier);
     QCoreApplication::sendEvent(w, &ev);
 }
 

@@ -117,12 +117,6 @@ class Capture:
         wait_for(lambda: self.stacking_position(self.overlay) > self.stacking_position(self.frozen), 10,
                  what='selection window above the frozen screen')
         wait_for(lambda: self.d.active_window() == self.overlay, 10, what='selection window focused')
-        # The X server's view can run ahead of the program's: at a fractional
-        # scale factor a press in the first moments after the windows settle
-        # was read one device pixel off (seen twice in 3 loaded runs). Until
-        # the program maps presses from the pointer's own screen position,
-        # the drag waits a moment, as it always did.
-        time.sleep(0.3)
 
     def drag(self, start, end, steps=8):
         d = self.d

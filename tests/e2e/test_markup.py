@@ -57,20 +57,21 @@ def changed(d, at, before):
     return lambda: d.pixel(*at) != before
 
 
+def save_with_ctrl_s(c, path):
+    c.d.key('ctrl+s')
+    wait_for(lambda: any(a['role'] == 'file chooser' or a['name'] == '请选择图片保存位置'
+                         for a in c.app.accessibles()), 10, what='save dialog')
+    c.app.wait_typing_field()
+    c.d.type_text(path)
+    c.d.key('Return')
+    c.dismiss(SAVED)
+    c.wait_closed()
+
+
 class MarkupTest(unittest.TestCase):
     def setUp(self):
         self.tmp = tempfile.mkdtemp(prefix='qorvinel-markup-')
         self.addCleanup(shutil.rmtree, self.tmp, True)
-
-    def save_with_ctrl_s(self, c, path):
-        c.d.key('ctrl+s')
-        wait_for(lambda: any(a['role'] == 'file chooser' or a['name'] == '请选择图片保存位置'
-                             for a in c.app.accessibles()), 10, what='save dialog')
-        c.app.wait_typing_field()
-        c.d.type_text(path)
-        c.d.key('Return')
-        c.dismiss(SAVED)
-        c.wait_closed()
 
     def type_into_editor(self, c, text):
         """Types `text` a character at a time, each checked in the editor.
@@ -157,7 +158,7 @@ class MarkupTest(unittest.TestCase):
             d.key('Escape')  # the select tool goes, with the held mark's handles
 
             path = os.path.join(self.tmp, 'marked.png')
-            self.save_with_ctrl_s(c, path)
+            save_with_ctrl_s(c, path)
 
             want = renderer_picture(c.screen, (300, 150, 600, 400), [
                 'rectangle colour=0 width=1 filled=0 font=1 scale=1 from=340,190 to=440,270',
@@ -212,7 +213,7 @@ class MarkupTest(unittest.TestCase):
             wait_for(changed(d, (701, 201), before), 10, what='step')
             d.screenshot('markup-scale-2.png')
             path = os.path.join(self.tmp, 'scale2.png')
-            self.save_with_ctrl_s(c, path)
+            save_with_ctrl_s(c, path)
             want = renderer_picture(c.screen, (300, 150, 600, 400), [
                 'rectangle colour=0 width=1 filled=0 font=1 scale=2 from=331,181 to=431,261',
                 'step colour=0 width=1 filled=0 font=1 scale=2 from=701,201 to=701,201',
