@@ -111,7 +111,7 @@ public:
             return;
         reported_ = false;
         if (streamWanted())
-            session_->start(offer_->cursorMode);
+            session_->start(offer_->cursorMode, offer_->screenshot);
     }
 
     void release() override
@@ -189,6 +189,18 @@ std::optional<uint> chooseCursorMode(uint availableCursorModes)
         if (availableCursorModes & mode)
             return mode;
     return std::nullopt;
+}
+
+const char *sharingEndedMessage(SharingStep step, PortalAnswer answer, bool stillPictures)
+{
+    switch (answer) {
+    case PortalAnswer::Refused: return screen_messages::refused;
+    case PortalAnswer::TimedOut: return screen_messages::noAnswer;
+    case PortalAnswer::Gone: return screen_messages::ended;
+    case PortalAnswer::Granted:
+    case PortalAnswer::Failed: break;
+    }
+    return step == SharingStep::Start && !stillPictures ? screen_messages::noOneToAsk : screen_messages::broken;
 }
 
 std::unique_ptr<ScreenSource> makePortalScreen(std::unique_ptr<ScreenSource> x11, RestoreTokenStore tokens)

@@ -114,10 +114,11 @@ ScreenCastSession::~ScreenCastSession()
     stop();
 }
 
-void ScreenCastSession::start(std::optional<uint> cursorMode)
+void ScreenCastSession::start(std::optional<uint> cursorMode, bool stillPictures)
 {
     stop();
     cursorMode_ = cursorMode;
+    stillPictures_ = stillPictures;
     since_.start();
     pictureSeen_ = false;
     qCDebug(lcScreen) << "screen held: starting screen sharing";
@@ -132,7 +133,7 @@ void ScreenCastSession::createSession()
     bus_.connect(portalService, session_, sessionInterface, QStringLiteral("Closed"), this, SLOT(onSessionClosed()));
     QDBusMessage call = screenCastCall(QStringLiteral("CreateSession"));
     call << QVariantMap{{QStringLiteral("session_handle_token"), token}};
-    request(call, quickAnswerMs, [this](const QVariantMap &) { selectSources(); });
+    request(SharingStep::CreateSession, call, quickAnswerMs, [this](const QVariantMap &) { selectSources(); });
 }
 
 void ScreenCastSession::selectSources()
@@ -148,7 +149,7 @@ void ScreenCastSession::selectSources()
         options.insert(QStringLiteral("restore_token"), token);
     QDBusMessage call = screenCastCall(QStringLiteral("SelectSources"));
     call << QVariant::fromValue(QDBusObjectPath(session_)) << options;
-    request(call, quickAnswerMs, [this](const QVariantMap &) { startStreams(); });
+    request(SharingStep::SelectSources, call, quickAnswerMs, [this](const QVariantMap &) { startStreams(); });
 }
 
 void ScreenCastSession::startStreams()
@@ -157,7 +158,7 @@ void ScreenCastSession::startStreams()
     QDBusMessage call = screenCastCall(QStringLiteral("Start"));
     call << QVariant::fromValue(QDBusObjectPath(session_)) << QString() << QVariantMap();
     // The first time the person chooses and allows; that may take a while.
-    request(call, personAnswerMs, [this](const QVariantMap &results) {
+    request(SharingStep::Start, call, personAnswerMs, [this](const QVariantMap &results) {
         placements_ = placementsOf(results.value(QStringLiteral("streams")), screenSize_());
         // A token serves once: the next run needs this new one.
         const QString token = results.value(QStringLiteral("restore_token")).toString();
@@ -195,26 +196,24 @@ void ScreenCastSession::openRemote()
     });
 }
 
-void ScreenCastSession::request(const QDBusMessage &call, int timeoutMs, std::function<void(const QVariantMap &)> next)
+void ScreenCastSession::request(SharingStep step, const QDBusMessage &call, int timeoutMs,
+                                std::function<void(const QVariantMap &)> next)
 {
     const int generation = generation_;
     pending_ = PortalRequest::send(
         bus_, call, timeoutMs,
-        [this, generation, next = std::move(next)](PortalAnswer answer, const QVariantMap &results) {
+        [this, step, generation, next = std::move(next)](PortalAnswer answer, const QVariantMap &results) {
             if (!current(generation))
                 return;
             pending_ = nullptr;
-            switch (answer) {
-            case PortalAnswer::Granted: next(results); break;
-            case PortalAnswer::Refused:
-                // The stored permission, if any, no longer stands.
-                tokens_.clear();
-                fail(screen_messages::refused);
-                break;
-            case PortalAnswer::TimedOut: fail(screen_messages::noAnswer); break;
-            case PortalAnswer::Gone: fail(screen_messages::ended); break;
-            case PortalAnswer::Failed: fail(screen_messages::broken); break;
+            if (answer == PortalAnswer::Granted) {
+                next(results);
+                return;
             }
+            // The stored permission, if any, no longer stands.
+            if (answer == PortalAnswer::Refused)
+                tokens_.clear();
+            fail(sharingEndedMessage(step, answer, stillPictures_));
         },
         this);
 }

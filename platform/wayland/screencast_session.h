@@ -9,6 +9,7 @@
 // token spares the person the question on later runs.
 #include "platform/wayland/pipewire_screens.h"
 #include "platform/wayland/restore_token.h"
+#include "platform/wayland/screen.h"
 
 #include <QDBusConnection>
 #include <QElapsedTimer>
@@ -53,8 +54,10 @@ public:
 
     State state() const { return state_; }
     // Starts anew (a session still running is stopped first), asking for
-    // `cursorMode` where there is one.
-    void start(std::optional<uint> cursorMode);
+    // `cursorMode` where there is one. `stillPictures`: whether the desktop
+    // has a screenshot service too, which changes what a failed start means
+    // to the person.
+    void start(std::optional<uint> cursorMode, bool stillPictures);
     // Stops the session, whatever step it is at; Idle.
     void stop();
 
@@ -86,13 +89,15 @@ private:
     void openRemote();
     // One step of starting the session; `next` runs only on a granted
     // answer to this very start.
-    void request(const QDBusMessage &call, int timeoutMs, std::function<void(const QVariantMap &)> next);
+    void request(SharingStep step, const QDBusMessage &call, int timeoutMs,
+                 std::function<void(const QVariantMap &)> next);
     void fail(const char *message);
 
     RestoreTokenStore tokens_;
     std::function<QSize()> screenSize_;
     QDBusConnection bus_;
     std::optional<uint> cursorMode_;
+    bool stillPictures_ = false;
     State state_ = State::Idle;
     int generation_ = 0;
     QString session_;

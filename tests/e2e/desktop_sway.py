@@ -1,6 +1,8 @@
 """A private headless sway desktop (wlroots, XWayland) with the wlroots
-portal backend only: the desktop whose portal gives still pictures but no
-pointer position and no global shortcuts, and which tiles ordinary windows.
+portal backend and GTK's beside it: the desktop whose portal gives still
+pictures but no pointer position and no global shortcuts, and which tiles
+ordinary windows. Without GTK's backend, which can ask the person, the
+portal offers no still pictures at all.
 
 sway refuses to run as root, and XWayland needs its user in the passwd
 database. Run as root, the harness therefore runs the whole session (buses,
@@ -60,13 +62,15 @@ def test_user():
 
 
 class SwayDesktop(WaylandSession):
-    """sway headless with `monitors` outputs (sizes), left to right."""
+    """sway headless with `monitors` outputs (sizes), left to right, and the
+    portal's `backends`."""
 
     desktop_name = 'sway'
     portal_backends = ('wlr', 'gtk')
 
-    def __init__(self, monitors=((1920, 1080),), accessibility=True):
+    def __init__(self, monitors=((1920, 1080),), accessibility=True, backends=portal_backends):
         super().__init__(accessibility=accessibility)
+        self.portal_backends = tuple(backends)
         self.monitor_sizes = list(monitors)
         self.input = None
         uid, gid, self.user = test_user()

@@ -4,7 +4,8 @@ its own size and places itself, pick mode reads a frozen picture of the
 screen under a window of ours (the native window's colours, the dodge, Alt+A
 and a click ending it), captures are saved pixel-exact on one and two
 monitors, and `qorvinel pick` / `qorvinel capture` reach the running
-program."""
+program. With wlroots' own portal backend alone the portal gives no still
+pictures, and the program says what helps."""
 import unittest
 
 import test_picker as x11
@@ -14,6 +15,9 @@ from harness import qorvinel_binary, wait_for
 from test_wayland_picker import in_pick_mode, picker_on
 
 MAIN_SIZE = (220, 291)
+NO_ONE_TO_ASK = ('无法获取屏幕画面：桌面不允许截图，因为没有能询问你是否允许的门户后端；屏幕共享也未能开始。\n'
+                 '请在桌面自带的门户后端（如 xdg-desktop-portal-wlr）之外，\n'
+                 '再安装 xdg-desktop-portal-gtk，然后重新登录。')
 
 
 def frozen_windows(d, app):
@@ -165,6 +169,37 @@ class SwayCommandTest(unittest.TestCase):
             wait_for(lambda: d.is_viewable(p.win), 10, what='main window back')
             self.assertEqual(frozen_windows(d, p.app), [])
 
+
+class SwayWithoutAskingBackendTest(unittest.TestCase):
+    def told_once_and_ended(self, d, p, name):
+        wait_for(lambda: NO_ONE_TO_ASK in p.app.texts(), 30, what='the message for ' + name)
+        d.screenshot('sway-no-asking-backend-%s.png' % name)
+        self.assertEqual(sum(1 for a in p.app.accessibles() if NO_ONE_TO_ASK in (a['name'], a['text'])), 1)
+        d.key('Return')
+        wait_for(lambda: NO_ONE_TO_ASK not in p.app.texts(), 10, what='message closed')
+        # Ended: no pick mode, no window over the screen, the main window back.
+        self.assertEqual(p.caption(), '开始取色')
+        wait_for(lambda: d.is_viewable(p.win), 10, what='main window back')
+        self.assertEqual(frozen_windows(d, p.app), [])
+
+    def test_pick_mode_and_capture_say_a_backend_that_can_ask_is_needed(self):
+        """Nothing can ask the person, so the portal leaves its screenshots
+        out (the permission stored beforehand does not bring them back), and
+        the screen sharing that stands in cannot start on this machine."""
+        with SwayDesktop(backends=('wlr',)) as d:
+            self.assertNotIn('org.freedesktop.portal.Screenshot', d.portal_interfaces)
+            self.assertIn('org.freedesktop.portal.ScreenCast', d.portal_interfaces)
+            p = picker_on(self, d)
+            p.click_control('按钮_开始')
+            self.told_once_and_ended(d, p, 'pick')
+
+            tab = [a for a in p.app.accessibles() if a['role'] == 'page tab' and a['name'] == '截图'][0]
+            x, y, w, h = tab['extents']
+            d.click(x + w // 2, y + h // 2)
+            p.app.wait_control_showing('按钮_截图')
+            p.click_control('按钮_截图')
+            self.told_once_and_ended(d, p, 'capture')
+            self.assertTrue(p.app.running())
 
 if __name__ == '__main__':
     unittest.main()

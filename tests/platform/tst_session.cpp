@@ -17,6 +17,8 @@
 using namespace qorv::platform;
 
 Q_DECLARE_METATYPE(ScreenBackend)
+Q_DECLARE_METATYPE(SharingStep)
+Q_DECLARE_METATYPE(PortalAnswer)
 
 namespace {
 
@@ -50,6 +52,37 @@ private slots:
         QFETCH(uint, available);
         QFETCH(int, asked);
         QCOMPARE(int(chooseCursorMode(available).value_or(0)), asked);
+    }
+
+    // A failed start means "get a backend that can ask" only where sharing
+    // stood in for a missing screenshot service; the person's own answers
+    // and the other failures keep their messages.
+    void sharingEnded_data()
+    {
+        QTest::addColumn<SharingStep>("step");
+        QTest::addColumn<PortalAnswer>("answer");
+        QTest::addColumn<bool>("stillPictures");
+        QTest::addColumn<QString>("want");
+        const auto start = SharingStep::Start;
+        QTest::newRow("start failed, no still pictures")
+            << start << PortalAnswer::Failed << false << screen_messages::noOneToAsk;
+        QTest::newRow("start failed beside still pictures")
+            << start << PortalAnswer::Failed << true << screen_messages::broken;
+        QTest::newRow("session not created, no still pictures")
+            << SharingStep::CreateSession << PortalAnswer::Failed << false << screen_messages::broken;
+        QTest::newRow("sources not selected, no still pictures")
+            << SharingStep::SelectSources << PortalAnswer::Failed << false << screen_messages::broken;
+        QTest::newRow("the person said no") << start << PortalAnswer::Refused << false << screen_messages::refused;
+        QTest::newRow("no answer") << start << PortalAnswer::TimedOut << false << screen_messages::noAnswer;
+        QTest::newRow("portal gone") << start << PortalAnswer::Gone << false << screen_messages::ended;
+    }
+    void sharingEnded()
+    {
+        QFETCH(SharingStep, step);
+        QFETCH(PortalAnswer, answer);
+        QFETCH(bool, stillPictures);
+        QFETCH(QString, want);
+        QCOMPARE(QString::fromUtf8(sharingEndedMessage(step, answer, stillPictures)), want);
     }
 
     void tokenPath_data()
