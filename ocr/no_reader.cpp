@@ -23,4 +23,9 @@ std::unique_ptr<TextReader> makeTextReader(const QString &)
     return std::make_unique<NoReader>();
 }
 
+std::unique_ptr<TextReader> makeTextReader(const QString &, const QString &)
+{
+    return std::make_unique<NoReader>();
+}
+
 } // namespace qorv::ocr

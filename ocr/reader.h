@@ -23,8 +23,8 @@ class TextReader
 public:
     virtual ~TextReader() = default;
     // Empty when readings can be made; otherwise why not, for the person
-    // (a build without the engine, a language data file missing). Cheap: it
-    // loads nothing.
+    // (a build without the engine, its module or a language data file
+    // missing, the module failed to load). Cheap: it loads nothing.
     virtual QString unavailable() const = 0;
     // Loads the engine and its data on a thread of its own, once, so that the
     // first reading does not wait for it. Returns at once.
@@ -38,7 +38,12 @@ public:
 };
 
 // The engine this build has, with the language data found in the usual
-// places (see data_folder.h), or in `dataFolder` when it is given.
+// places (see data_folder.h), or in `dataFolder` when it is given. The
+// engine is a module of its own (qorvinel-ocr), looked for beside the
+// program and then in the folder the build installs it into.
 std::unique_ptr<TextReader> makeTextReader(const QString &dataFolder = {});
+// The same with the module's file named: for the tests, which run from
+// other folders of the build tree than the program's.
+std::unique_ptr<TextReader> makeTextReader(const QString &dataFolder, const QString &engineModule);
 
 } // namespace qorv::ocr

@@ -370,7 +370,9 @@ timings+=("Qorvinel: $((SECONDS - t0)) s")
 stage=$build/qorvinel
 rm -rf "$stage"
 mkdir -p "$stage"/{platforms,styles,imageformats,licenses}
-cp "$build/qorvinel.exe" "$stage/"
+# (The text reader's engine is a module the program opens when it first
+# reads: beside it, as Windows looks for it.)
+cp "$build/qorvinel.exe" "$build/qorvinel-ocr.dll" "$stage/"
 cp -r "$root/skin" "$stage/skin"
 cp "$qt_prefix/plugins/platforms/qwindows.dll" "$stage/platforms/"
 cp "$qt_prefix/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
@@ -399,7 +401,7 @@ find_dll() {
   return 0   # not ours: a DLL of Windows itself
 }
 # Follows import tables until every DLL that is not part of Windows is there.
-queue=("$stage"/qorvinel.exe "$stage"/*/*.dll)
+queue=("$stage"/qorvinel.exe "$stage"/qorvinel-ocr.dll "$stage"/*/*.dll)
 while ((${#queue[@]})); do
   f=${queue[0]}
   queue=("${queue[@]:1}")

@@ -47,6 +47,8 @@ test_x11=(
   # libvips as a benchmark peer, pngcheck as a second opinion on our PNG files;
   # GNU parallel runs the peers over a folder on every core
   libvips-tools pngcheck parallel
+  # GNU time: the benchmarks' wall times and peak memory of whole programs
+  time
   # a two-monitor desktop (a real X server with the dummy video driver) and a
   # second clipboard client for the copy tests
   xserver-xorg-core xserver-xorg-video-dummy xclip

@@ -47,7 +47,11 @@ mkdir -p "$stage/DEBIAN"
 DESTDIR=$stage cmake --install "$build" >/dev/null
 # As dh_strip does: symbols and the compiler's notes go, the dynamic symbol
 # table stays.
-strip --remove-section=.comment --remove-section=.note --strip-unneeded "$stage/usr/bin/qorvinel"
+# The text reader's engine, a module the program opens from its own
+# library folder, goes the same way.
+module=$(find "$stage/usr/lib" -name 'libqorvinel-ocr.so')
+[ -n "$module" ] || { echo "no text reader module under $stage/usr/lib" >&2; exit 1; }
+strip --remove-section=.comment --remove-section=.note --strip-unneeded "$stage/usr/bin/qorvinel" "$module"
 gzip -9n "$stage"/usr/share/man/man1/*.1
 
 doc=$stage/usr/share/doc/qorvinel
@@ -72,7 +76,7 @@ chmod 0755 "$stage/usr/bin/qorvinel"
 
 (
   cd "$work"
-  dpkg-shlibdeps -Tdebian/substvars -edebian/qorvinel/usr/bin/qorvinel
+  dpkg-shlibdeps -Tdebian/substvars -edebian/qorvinel/usr/bin/qorvinel -e"${module#"$work"/}"
   dpkg-gencontrol -pqorvinel -cdebian/control -ldebian/changelog -Tdebian/substvars -fdebian/files \
     -Pdebian/qorvinel
 )

@@ -3,7 +3,7 @@
 // mark drawn over the text changes nothing), the text goes to the clipboard
 // and into 识别结果, selected, and the capture ends; no text leaves the
 // clipboard alone; Esc gives up and the capture stays; without language data
-// the bar's button is disabled and says why.
+// or without the engine's module the bar's button is disabled and says why.
 #include "rig.h"
 
 #include "capture/markup_toolbar.h"
@@ -52,6 +52,14 @@ void key(Rig &r, int k, Qt::KeyboardModifiers m = Qt::NoModifier)
 {
     QKeyEvent press(QEvent::KeyPress, k, m);
     QCoreApplication::sendEvent(r.overlay()->windowHandle(), &press);
+}
+
+// The real reader, with the build's engine module (the tests do not lie
+// beside the program, where it looks).
+std::unique_ptr<ocr::TextReader> reader(const QString &dataFolder = {},
+                                        const QString &module = QStringLiteral(QORV_TEST_OCR_MODULE))
+{
+    return ocr::makeTextReader(dataFolder, module);
 }
 
 void readText(Rig &r)
@@ -103,12 +111,13 @@ private slots:
     void noTextLeavesTheClipboardAlone();
     void escGivesUp();
     void givenUpWhenTooLong();
-    void withoutLanguageData();
+    void engineMissing_data();
+    void engineMissing();
 };
 
 void ReadTextTest::readsTheFrozenPixelsIntoTheWindowAndTheClipboard()
 {
-    Rig r(ocr::makeTextReader());
+    Rig r(reader());
     r.screen->picture = screenWithText();
     QVERIFY(r.capture([&] {
         r.drag(kText.topLeft(), {kText.bottomRight() + QPoint(1, 1)});
@@ -153,7 +162,7 @@ void ReadTextTest::readsTheFrozenPixelsIntoTheWindowAndTheClipboard()
 
 void ReadTextTest::noTextLeavesTheClipboardAlone()
 {
-    Rig r(ocr::makeTextReader());
+    Rig r(reader());
     QImage plain(480, 300, QImage::Format_RGB32);
     plain.fill(QColor(0x30, 0x60, 0x90));
     r.screen->picture = plain;
@@ -172,7 +181,7 @@ void ReadTextTest::noTextLeavesTheClipboardAlone()
 
 void ReadTextTest::escGivesUp()
 {
-    Rig r(ocr::makeTextReader());
+    Rig r(reader());
     r.screen->picture = screenWithText();
     bool stayed = false;
     QVERIFY(r.capture([&] {
@@ -210,10 +219,23 @@ void ReadTextTest::givenUpWhenTooLong()
     QTRY_VERIFY(toldToStop->load());
 }
 
-void ReadTextTest::withoutLanguageData()
+void ReadTextTest::engineMissing_data()
 {
+    QTest::addColumn<bool>("noData");
+    QTest::addColumn<bool>("noModule");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("language data") << true << false << QString::fromUtf8("缺少文字识别的语言数据");
+    QTest::newRow("engine module") << false << true << QString::fromUtf8("缺少文字识别引擎");
+}
+
+void ReadTextTest::engineMissing()
+{
+    QFETCH(bool, noData);
+    QFETCH(bool, noModule);
+    QFETCH(QString, why);
     QTemporaryDir empty;
-    Rig r(ocr::makeTextReader(empty.path()));
+    Rig r(reader(noData ? empty.path() : QString(),
+                 noModule ? empty.filePath(QStringLiteral(QORV_TEST_OCR_MODULE_NAME)) : QStringLiteral(QORV_TEST_OCR_MODULE)));
     r.screen->picture = screenWithText();
     QString tip;
     bool enabled = true, stayed = false;
@@ -226,7 +248,7 @@ void ReadTextTest::withoutLanguageData()
         stayed = r.overlay() != nullptr;
     }));
     QVERIFY(!enabled);
-    QVERIFY2(tip.startsWith(QString::fromUtf8("识别文字不可用：缺少文字识别的语言数据")), qPrintable(tip));
+    QVERIFY2(tip.startsWith(QString::fromUtf8("识别文字不可用：") + why), qPrintable(tip));
     // The key says the same, and the capture goes on.
     QVERIFY(stayed);
     QVERIFY(r.messages->shown.last().startsWith(QString::fromUtf8("识别文字不可用：")));

@@ -597,7 +597,8 @@ if __name__ == '__main__':
 class WindowsOcrTest(unittest.TestCase):
     def test_ocr_of_a_file_with_the_zips_engine_and_data(self):
         """`qorvinel.exe ocr` reads a picture file with the engine and the
-        language data the zip carries, and prints its text."""
+        language data the zip carries, and prints its text; with the
+        engine's module taken away it says so."""
         from test_ocr import LINES, TEXT_AT, text_screen
         with WineDesktop() as d:
             path = os.path.join(d.tmp, 'text.png')
@@ -607,3 +608,12 @@ class WindowsOcrTest(unittest.TestCase):
             self.assertEqual(r.returncode, 0, r.stderr.decode('utf-8', 'replace'))
             got = [l.strip() for l in r.stdout.decode('utf-8').splitlines() if l.strip()]
             self.assertEqual(got, LINES)
+            # Without the engine's module beside the program, the command
+            # says which file is missing.
+            module = os.path.join(d.program_dir, 'qorvinel-ocr.dll')
+            os.remove(module)
+            r = subprocess.run(['/usr/lib/wine/wine64', d.exe, 'ocr', windows_path(path)], env=d.env,
+                               cwd=d.program_dir, capture_output=True, timeout=180)
+            self.assertEqual((r.returncode, r.stdout), (1, b''))
+            self.assertEqual(r.stderr.decode('utf-8', 'replace').strip().lower(),
+                             ('qorvinel ocr: 缺少文字识别引擎 %s' % windows_path(module)).lower())

@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """`qorvinel ocr` as a script runs it: the real program with no display, two
 picture files of text (drawn here with Pillow in the interface's face), a
-file that is no picture and one that is missing, and the engine's language
-data taken away."""
+file that is no picture and one that is missing, the engine's language
+data taken away, and the program without its engine module."""
 import os
 import shutil
 import subprocess
@@ -14,6 +14,9 @@ from PIL import Image, ImageDraw, ImageFont
 QORVINEL = os.path.abspath(os.environ.get('QORVINEL_BIN', os.path.join(os.path.dirname(__file__), '../../build/qorvinel')))
 FONT = '/usr/share/fonts/truetype/wqy/wqy-microhei.ttc'
 SYSTEM_DATA = '/usr/share/tesseract-ocr/5/tessdata'
+# Where the program looks for its engine module when none lies beside it
+# (the build's install folder; ctest says which).
+INSTALLED_MODULE = os.environ.get('QORVINEL_OCR_MODULE_INSTALLED')
 
 
 def headless_env(**extra):
@@ -85,6 +88,22 @@ class OcrCommandLineTest(unittest.TestCase):
         self.assertEqual(r.stdout, b'')
         self.assertEqual(r.stderr.decode('utf-8').strip(),
                          'qorvinel ocr: 缺少文字识别的语言数据 %s' % os.path.join(data, 'chi_sim.traineddata'))
+
+    def test_engine_module_missing(self):
+        if INSTALLED_MODULE and os.path.exists(INSTALLED_MODULE):
+            self.skipTest('an installed engine module is found: %s' % INSTALLED_MODULE)
+        # The program alone in a folder of its own: no module beside it.
+        alone = os.path.join(self.dir, 'alone')
+        os.mkdir(alone)
+        program = shutil.copy(QORVINEL, alone)
+        r = subprocess.run([program, 'ocr', self.png], capture_output=True, env=headless_env(), timeout=120)
+        self.assertEqual(r.returncode, 1)
+        self.assertEqual(r.stdout, b'')
+        why = r.stderr.decode('utf-8').strip()
+        if INSTALLED_MODULE:
+            self.assertEqual(why, 'qorvinel ocr: 缺少文字识别引擎 %s' % INSTALLED_MODULE)
+        else:
+            self.assertRegex(why, r'^qorvinel ocr: 缺少文字识别引擎 /\S+/libqorvinel-ocr\.so$')
 
 
 if __name__ == '__main__':

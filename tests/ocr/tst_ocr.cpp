@@ -3,7 +3,7 @@
 // 200% screen. Each case prints its character error rate; the engine's fast
 // models read such renderings without a fault, so a case above its limit
 // points at how the picture was prepared. Then the tidying of the engine's
-// text, and a reader without its language data.
+// text, and a reader without its language data or its engine module.
 #include "ocr/picture.h"
 #include "ocr/reader.h"
 #include "ocr/text.h"
@@ -66,6 +66,20 @@ QString lines(const QString &text)
     return out.join(u'\n');
 }
 
+const QString kModule = QStringLiteral(QORV_TEST_OCR_MODULE);
+
+// The file of a library this process has mapped (Qt's zlib, say).
+QString mappedLibrary(const char *name)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    for (const QByteArray &line : maps.readAll().split('\n'))
+        if (const qsizetype at = line.indexOf('/'); at >= 0 && line.contains(name))
+            return QString::fromLocal8Bit(line.mid(at));
+    return {};
+}
+
 int distance(const QString &a, const QString &b)
 {
     std::vector<int> row(size_t(b.size()) + 1);
@@ -95,10 +109,12 @@ private slots:
     void tidiesTheEnginesText_data();
     void tidiesTheEnginesText();
     void withoutLanguageData();
+    void withoutItsEngine_data();
+    void withoutItsEngine();
     void cancelled();
 
 private:
-    std::unique_ptr<TextReader> reader_ = makeTextReader();
+    std::unique_ptr<TextReader> reader_ = makeTextReader({}, kModule);
 };
 
 void OcrTest::readsRenderedText_data()
@@ -183,13 +199,53 @@ void OcrTest::withoutLanguageData()
     QTemporaryDir dir;
     QFile::copy(QDir(QStringLiteral(QORV_TEST_TESSDATA)).filePath(QStringLiteral("eng.traineddata")),
                 dir.filePath(QStringLiteral("eng.traineddata")));
-    const auto reader = makeTextReader(dir.path());
+    const auto reader = makeTextReader(dir.path(), kModule);
     QVERIFY(reader->unavailable().contains(QStringLiteral("chi_sim.traineddata")));
     reader->warmUp();
     const std::atomic<bool> go{false};
     const 识别结果 r = reader->read(dialog(14, 1, false), 1, go);
     QCOMPARE(r.状态, 识别结果::状态::失败);
     QCOMPARE(r.错误, reader->unavailable());
+}
+
+void OcrTest::withoutItsEngine_data()
+{
+    QTest::addColumn<QString>("module");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    // What unavailable() says before a reading and after it: a file that is
+    // there but no module is found out only by the reading.
+    QTest::newRow("missing") << QStringLiteral("missing") << QString::fromUtf8("缺少文字识别引擎 %1")
+                             << QString::fromUtf8("缺少文字识别引擎 %1");
+    QTest::newRow("not a library") << QStringLiteral("text") << QString() << QString::fromUtf8("无法载入文字识别引擎（");
+    // A library of another kind: it loads, but has no entry point.
+    QTest::newRow("another library") << QStringLiteral("zlib") << QString()
+                                     << QString::fromUtf8("文字识别引擎 %1 与本程序的版本不符");
+}
+
+void OcrTest::withoutItsEngine()
+{
+    QFETCH(QString, module);
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("libqorvinel-ocr.so"));
+    if (module == QLatin1String("text")) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("not a library\n");
+    } else if (module == QLatin1String("zlib")) {
+        QVERIFY(QFile::copy(mappedLibrary("/libz.so"), file));
+    }
+    const auto reader = makeTextReader({}, file);
+    const auto with = [&](const QString &s) { return s.isEmpty() ? s : s.arg(QDir::toNativeSeparators(file)); };
+    QCOMPARE(reader->unavailable(), with(before));
+    const std::atomic<bool> go{false};
+    const 识别结果 r = reader->read(dialog(14, 1, false), 1, go);
+    QCOMPARE(r.状态, 识别结果::状态::失败);
+    QVERIFY2(r.错误.startsWith(with(after)) && r.错误.contains(QDir::toNativeSeparators(file)), qPrintable(r.错误));
+    // From then on the capture's button is disabled and tells why.
+    QCOMPARE(reader->unavailable(), r.错误);
 }
 
 void OcrTest::cancelled()

@@ -27,9 +27,14 @@ sys.path.insert(0, os.path.join(REPO, 'tests', 'e2e'))
 from harness import Desktop, wait_for  # noqa: E402
 
 PROGRAM = '/usr/bin/qorvinel'
+# The text reader's engine, which the program opens from its own library
+# folder when it first reads.
+OCR_MODULE = '/usr/lib/%s/qorvinel/libqorvinel-ocr.so' % subprocess.run(
+    ['dpkg-architecture', '-qDEB_HOST_MULTIARCH'], capture_output=True, text=True, check=True).stdout.strip()
 # The package's own files, as they must land in the system.
 EXPECTED_FILES = (
     PROGRAM,
+    OCR_MODULE,
     '/usr/share/qorvinel/skin/black.she',
     '/usr/share/applications/qorvinel.desktop',
     '/usr/share/icons/hicolor/32x32/apps/qorvinel.png',
@@ -133,8 +138,10 @@ class DebianPackageTest(unittest.TestCase):
                 self.assertIn(path, listed)
                 self.assertTrue(os.path.isfile(path))
         # Shipped stripped: no symbol table, no debugging sections.
-        sections = run(['readelf', '-S', '-W', PROGRAM], check=True).stdout
-        self.assertNotRegex(sections, r'\.(symtab|debug_info)\b')
+        for path in (PROGRAM, OCR_MODULE):
+            with self.subTest(stripped=path):
+                sections = run(['readelf', '-S', '-W', path], check=True).stdout
+                self.assertNotRegex(sections, r'\.(symtab|debug_info)\b')
 
         # The desktop and the program inherit a mark of this run, so that
         # whatever they leave running can be found afterwards.
@@ -169,10 +176,17 @@ class DebianPackageTest(unittest.TestCase):
             self.fail('still running: %s' % lingering_processes(marker))
 
         # No display needed for the command line.
-        env = {k: v for k, v in os.environ.items() if k not in ('DISPLAY', 'WAYLAND_DISPLAY')}
+        env = {k: v for k, v in os.environ.items() if k not in ('DISPLAY', 'WAYLAND_DISPLAY', 'TESSDATA_PREFIX')}
         r = subprocess.run([PROGRAM, 'convert', '--help'], cwd=self.tmp, env=env, capture_output=True, text=True)
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertIn('usage: qorvinel convert --to FORMAT', r.stdout)
+        # The installed program finds its engine and the system's language data.
+        from test_ocr import LINES, TEXT_AT, text_screen
+        picture = os.path.join(self.tmp, 'text.png')
+        text_screen(700, 400).crop((TEXT_AT[0], TEXT_AT[1], TEXT_AT[0] + 400, TEXT_AT[1] + 120)).save(picture)
+        r = subprocess.run([PROGRAM, 'ocr', picture], cwd=self.tmp, env=env, capture_output=True, text=True)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual([l.strip() for l in r.stdout.splitlines() if l.strip()], LINES)
 
     def test_purge_leaves_nothing_behind(self):
         self.install()
