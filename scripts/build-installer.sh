@@ -93,7 +93,8 @@ size_kb=$({ find "$src" -type f -printf '%s\n'; stat -c %s "$icon"; } | awk '{ n
 mkdir -p "$(dirname "$out")"
 t0=$SECONDS
 makensis -V2 -WX -INPUTCHARSET UTF8 \
-  -DVERSION="$version" -DSOURCE="$src" -DNOTES="$work/notes.txt" -DFILES="$files" -DUNFILES="$unfiles" \
+  -DVERSION="$version" -DSOURCE="$src" -DNOTES="$work/notes.txt" -DLICENCE="$src/licenses/qorvinel/COPYING.txt" \
+  -DFILES="$files" -DUNFILES="$unfiles" \
   -DSIZE_KB="$size_kb" -DICON="$icon" -DOUTFILE="$out" \
   "$root/packaging/windows/qorvinel.nsi"
 printf '[build-installer] wrote %s (%s KiB, version %s, %s files) in %d s\n' "$out" \

@@ -419,6 +419,9 @@ $triplet-strip --strip-unneeded "$stage"/*.exe "$stage"/*.dll "$stage"/*/*.dll
 # libraries; the compiler's runtime libraries carry GCC's runtime exception.
 for p in "$qt_prefix" "${prefixes[@]}" "$imageformats_prefix"; do cp -r "$p"/licenses/* "$stage/licenses/"; done
 cp /usr/share/common-licenses/LGPL-3 /usr/share/common-licenses/GPL-3 "$stage/licenses/"
+# Qorvinel's own: the GPL, version 3 or later (the installer's licence page).
+mkdir -p "$stage/licenses/qorvinel"
+cp "$root/LICENSE" "$stage/licenses/qorvinel/COPYING.txt"
 mkdir -p "$stage/licenses/mingw-w64-runtime"
 cp /usr/share/doc/mingw-w64-common/copyright "$stage/licenses/mingw-w64-runtime/winpthreads-copyright" 2>/dev/null || true
 cp /usr/share/doc/gcc-mingw-w64-base/copyright "$stage/licenses/mingw-w64-runtime/gcc-copyright" 2>/dev/null || true

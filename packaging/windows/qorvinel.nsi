@@ -5,6 +5,7 @@
 ;   VERSION   the program's version, x.y.z
 ;   SOURCE    the unpacked qorvinel folder of the zip
 ;   NOTES     the README's sections on fonts and licences, for the first page
+;   LICENCE   the program's licence (the GPL, version 3), for the second
 ;   FILES     an include that installs every file of SOURCE
 ;   UNFILES   an include that deletes those files and their subfolders again
 ;   SIZE_KB   the installed size, for the uninstall entry
@@ -49,6 +50,13 @@ ShowUninstDetails show
 !define MUI_LICENSEPAGE_TEXT_BOTTOM "$(ReadmeBottom)"
 !define MUI_LICENSEPAGE_BUTTON "$(^NextBtn)"
 !insertmacro MUI_PAGE_LICENSE "${NOTES}"
+; The program's own licence: free software, so again read, not agreed to.
+!define MUI_PAGE_HEADER_TEXT "$(LicenceTitle)"
+!define MUI_PAGE_HEADER_SUBTEXT "$(LicenceSubtitle)"
+!define MUI_LICENSEPAGE_TEXT_TOP "$(LicenceTop)"
+!define MUI_LICENSEPAGE_TEXT_BOTTOM "$(ReadmeBottom)"
+!define MUI_LICENSEPAGE_BUTTON "$(^NextBtn)"
+!insertmacro MUI_PAGE_LICENSE "${LICENCE}"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !define MUI_FINISHPAGE_RUN "$INSTDIR\qorvinel.exe"
@@ -69,6 +77,12 @@ LangString ReadmeTop ${LANG_ENGLISH} "The licence texts are installed in the lic
 LangString ReadmeTop ${LANG_SIMPCHINESE} "许可证全文安装在 licenses 文件夹中。"
 LangString ReadmeBottom ${LANG_ENGLISH} "Click Next to choose the installation folder."
 LangString ReadmeBottom ${LANG_SIMPCHINESE} "单击“下一步”选择安装文件夹。"
+LangString LicenceTitle ${LANG_ENGLISH} "Licence"
+LangString LicenceTitle ${LANG_SIMPCHINESE} "许可证"
+LangString LicenceSubtitle ${LANG_ENGLISH} "$(^Name) is free software under the GNU General Public License, version 3 or later."
+LangString LicenceSubtitle ${LANG_SIMPCHINESE} "$(^Name) 是自由软件，以 GNU 通用公共许可证第 3 版或更新版本发布。"
+LangString LicenceTop ${LANG_ENGLISH} "You may use, share and change $(^Name) under these terms; nothing needs to be accepted to install it."
+LangString LicenceTop ${LANG_SIMPCHINESE} "你可以按这些条款使用、分享和修改 $(^Name)；安装无需接受任何条款。"
 LangString StillRunning ${LANG_ENGLISH} "$(^Name) is running. Close it and try again."
 LangString StillRunning ${LANG_SIMPCHINESE} "$(^Name) 正在运行。请先关闭它，然后重试。"
 LangString OldNotRemoved ${LANG_ENGLISH} "The installed $(^Name) in $0 could not be uninstalled. If it is running, close it and try again."

@@ -141,6 +141,7 @@ class WindowsInstallerTest(unittest.TestCase):
                 self.assertEqual(set(got), set(want) | ADDED)
                 self.assertEqual({p: got[p] for p in want}, want)
                 self.assertIn('licenses/LGPL-3', got)
+                self.assertIn('licenses/qorvinel/COPYING.txt', got)
 
             shortcut = d.folder('APPDATA') + r'\Microsoft\Windows\Start Menu\Programs\Qorvinel.lnk'
             unix_shortcut = d.unix_path(shortcut)

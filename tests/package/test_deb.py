@@ -129,6 +129,13 @@ class DebianPackageTest(unittest.TestCase):
         r = run(['desktop-file-validate', os.path.join(self.tmp, 'usr/share/applications/qorvinel.desktop')])
         self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
         self.assertNotIn('error:', r.stdout + r.stderr)
+        # The licence, as the software centre and Debian's tools read it.
+        with open(metainfo, encoding='utf-8') as f:
+            self.assertIn('<project_license>GPL-3.0-or-later</project_license>', f.read())
+        with open(os.path.join(self.tmp, 'usr/share/doc/qorvinel/copyright'), encoding='utf-8') as f:
+            copyright = f.read()
+        self.assertRegex(copyright, r'(?m)^Files: \*\nCopyright: .*\nLicense: GPL-3\+$')
+        self.assertIn('/usr/share/common-licenses/GPL-3', copyright)
 
     def test_installed_program_runs_and_ends(self):
         self.install()
