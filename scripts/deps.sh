@@ -42,6 +42,8 @@ test_x11=(
   python3-pyqt5 kimageformat-plugins mate-backgrounds procps
   # the screen-reader view of the running program
   at-spi2-core python3-pyatspi dbus
+  # GLib's own start of a desktop entry, for the autostart entry's test
+  python3-gi
   # TIFF test sources written by tiffcp
   libtiff-tools
   # libvips as a benchmark peer, pngcheck as a second opinion on our PNG files;

@@ -7,6 +7,7 @@
 // the interface thread's event loop watches.
 #include "platform/instance.h"
 #include "platform/instance_protocol.h"
+#include "platform/windows/system_error.h"
 
 #include <QByteArray>
 #include <QWinEventNotifier>
@@ -23,15 +24,7 @@ namespace {
 
 constexpr int defaultTimeLimitMs = 15000;
 
-QString systemError(DWORD err)
-{
-    wchar_t *text = nullptr;
-    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                   nullptr, err, 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
-    QString s = text ? QString::fromWCharArray(text).trimmed() : QString();
-    LocalFree(text);
-    return s.isEmpty() ? QStringLiteral("系统错误 %1").arg(err) : s;
-}
+using windows::systemError;
 
 struct Handle {
     HANDLE h = INVALID_HANDLE_VALUE;
