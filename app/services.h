@@ -21,8 +21,9 @@ struct 服务 {
     std::unique_ptr<platform::FileDialogs> 文件对话框;
     std::unique_ptr<convert::ConversionService> 转换服务;
     std::unique_ptr<platform::Clipboard> 剪贴板;
-    // Reads the text in a selection; loads nothing until asked.
-    std::unique_ptr<ocr::TextReader> 文字识别;
+    // Reads the text in a selection; loads nothing until asked. Shared with
+    // the readings under way, which may outlive the capture that began them.
+    std::shared_ptr<ocr::TextReader> 文字识别;
     // How long the capture waits for a reading before it gives up.
     int 识别时限毫秒 = 30000;
     // The other programs' windows, for a click that takes one whole; none

@@ -8,8 +8,11 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QPointer>
+#include <QThread>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -27,6 +30,27 @@ class TextReader;
 
 namespace qorv {
 struct 程序值;
+
+// Readings given up on (Esc, the time limit) go on until the engine notices
+// that they were told to stop. What holds them waits for them when it goes,
+// so that none is still reading while the program ends.
+class 未完的识别
+{
+public:
+    未完的识别() = default;
+    未完的识别(未完的识别 &&) = default;
+    未完的识别 &operator=(未完的识别 &&) = default;
+    ~未完的识别()
+    {
+        for (const QPointer<QThread> &worker : workers_)
+            if (worker)
+                worker->wait();
+    }
+    void 留下(QThread *worker) { workers_.emplace_back(worker); }
+
+private:
+    std::vector<QPointer<QThread>> workers_;
+};
 
 struct 截图环境 {
     程序值 &值;
@@ -51,9 +75,10 @@ struct 截图环境 {
     // The marks on the selection and the mark-up tool in hand.
     标注状态 标注;
     // Reads the text in a selection; null where there is none.
-    ocr::TextReader *文字识别 = nullptr;
+    std::shared_ptr<ocr::TextReader> 文字识别;
     // A reading of the selection's text is under way.
     bool 识别中 = false;
+    未完的识别 放弃的识别;
     // A reading still going after this long is given up.
     int 识别时限毫秒 = 30000;
     // The other programs' windows; null where none are known.

@@ -81,10 +81,13 @@ enum class 结局 { 读完, 取消, 超时 };
 // Runs the reading on a worker and serves the interface until it is done,
 // Esc is pressed or the time is up. A reading given up on finishes on its
 // own (told to stop) and its answer is dropped.
-结局 读(ocr::TextReader &reader, const QImage &图, double 缩放, int 时限毫秒, std::shared_ptr<识别任务> task)
+结局 读(截图环境 &e, const QImage &图, double 缩放, std::shared_ptr<识别任务> task)
 {
     QEventLoop loop;
-    QThread *worker = QThread::create([&reader, 图, 缩放, task] { task->result = reader.read(图, 缩放, task->cancelled); });
+    // The reader, too, stays as long as the worker needs it.
+    QThread *worker = QThread::create([reader = e.文字识别, 图, 缩放, task] {
+        task->result = reader->read(图, 缩放, task->cancelled);
+    });
     QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
     QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     bool timedOut = false;
@@ -96,11 +99,12 @@ enum class 结局 { 读完, 取消, 超时 };
     });
     等待识别 waiting(loop);
     worker->start();
-    limit.start(时限毫秒);
+    limit.start(e.识别时限毫秒);
     loop.exec();
     if (worker->isFinished() || (!waiting.escaped && !timedOut))
         return 结局::读完;
     task->cancelled = true;
+    e.放弃的识别.留下(worker);
     return waiting.escaped ? 结局::取消 : 结局::超时;
 }
 
@@ -148,7 +152,7 @@ void 识别选区文字(截图环境 &e)
     const QImage 图 = frozen->content().copy(选区);
     e.识别中 = true;
     auto task = std::make_shared<识别任务>();
-    const 结局 end = 读(*e.文字识别, 图, 截屏缩放(e), e.识别时限毫秒, task);
+    const 结局 end = 读(e, 图, 截屏缩放(e), task);
     e.识别中 = false;
     if (!w || w->isBeingDestroyed())
         return;

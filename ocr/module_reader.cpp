@@ -86,8 +86,7 @@ const qorv_ocr_engine_table *打开模块(const QString &module, QString *why)
     return table;
 }
 
-// What the reader and its warm-up thread share: the thread may outlive the
-// reader's owner at the end of the run.
+// What the reader and its warm-up thread share.
 struct 引擎 {
     std::mutex lock;
     QString folder;
@@ -137,6 +136,14 @@ public:
         engine_->module = std::move(module);
     }
 
+    // A warm-up still loading is waited for: left to run on, it would go on
+    // using the engine while the program ends around it.
+    ~ModuleReader() override
+    {
+        if (warm_.joinable())
+            warm_.join();
+    }
+
     QString unavailable() const override
     {
         {
@@ -158,10 +165,10 @@ public:
         }
         if (!unavailable().isEmpty())
             return;
-        std::thread([e = engine_] {
+        warm_ = std::thread([e = engine_] {
             std::lock_guard g(e->lock);
             e->load();
-        }).detach();
+        });
     }
 
     识别结果 read(const QImage &picture, double scale, const std::atomic<bool> &cancelled) override
@@ -199,6 +206,7 @@ public:
 
 private:
     std::shared_ptr<引擎> engine_;
+    std::thread warm_;
 };
 
 } // namespace
