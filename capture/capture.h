@@ -46,7 +46,12 @@ public:
             if (worker)
                 worker->wait();
     }
-    void 留下(QThread *worker) { workers_.emplace_back(worker); }
+    void 留下(QThread *worker)
+    {
+        // Those done by now have deleted themselves.
+        std::erase_if(workers_, [](const QPointer<QThread> &w) { return w.isNull(); });
+        workers_.emplace_back(worker);
+    }
 
 private:
     std::vector<QPointer<QThread>> workers_;

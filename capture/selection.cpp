@@ -96,12 +96,11 @@ void 窗口_截屏左键放开(截图环境 &e, QPoint pos)
     // of them changes the selection once the release has ended the drag.
     if (e.值.拖动中) {
         const QPoint 起点(e.值.起点->x, e.值.起点->y);
-        const QPoint 放开 = pos;
         // A click without a drag takes what was outlined at the press.
-        if (const auto 整个 = !e.已拖开 && 是点击(起点, 放开) ? 点选区域(e) : std::nullopt)
+        if (const auto 整个 = !e.已拖开 && 是点击(起点, pos) ? 点选区域(e) : std::nullopt)
             e.截屏.画板_截屏->setPixelGeometry(*整个);
         else
-            for (选区设置 s : 拖动选区(起点, 放开))
+            for (选区设置 s : 拖动选区(起点, pos))
                 设置(e.截屏.画板_截屏, s);
     }
     e.值.拖动中 = false;

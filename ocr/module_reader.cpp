@@ -94,7 +94,6 @@ struct 引擎 {
     const qorv_ocr_engine_table *table = nullptr;
     qorv_ocr_engine *engine = nullptr;
     QString failed; // set once loading failed: later readings say why at once
-    bool warming = false;
 
     ~引擎()
     {
@@ -159,11 +158,11 @@ public:
     {
         {
             std::lock_guard g(engine_->lock);
-            if (engine_->engine || engine_->warming || !engine_->failed.isEmpty())
+            if (engine_->engine || !engine_->failed.isEmpty())
                 return;
-            engine_->warming = true;
         }
-        if (!unavailable().isEmpty())
+        // Once: the interface thread alone warms the engine up.
+        if (warm_.joinable() || !unavailable().isEmpty())
             return;
         warm_ = std::thread([e = engine_] {
             std::lock_guard g(e->lock);

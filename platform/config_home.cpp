@@ -24,8 +24,8 @@ QString configHome(const ConfigEnvironment &environment)
 {
     if (environment.windows)
         return absoluteOrEmpty(environment.appData, true);
-    // The base directory specification: a relative XDG_CONFIG_HOME is
-    // invalid and is ignored, as if it were unset.
+    // As freedesktop.org's XDG Base Directory rules have it: a relative
+    // XDG_CONFIG_HOME is invalid and is ignored, as if it were unset.
     const QString xdg = absoluteOrEmpty(environment.xdgConfigHome, false);
     if (!xdg.isEmpty())
         return xdg;

@@ -1,5 +1,6 @@
 // Linux: a desktop entry in $XDG_CONFIG_HOME/autostart, which the desktops
-// that follow the autostart specification start at login. Its file name is
+// that follow freedesktop.org's Desktop Application Autostart rules start at
+// login. Its file name is
 // the program's own, so "off" removes exactly the file "on" wrote (or an
 // edited copy of it under the same name, which the desktop would still
 // start).
